@@ -11,6 +11,12 @@
 // whose listings hide dot-names): three starts, each the time to its first transfer, the commands
 // the unit heard and the records left after it. Last, the comparison of a 100 kB preset read back
 // with what was sent, every byte, beside a digest of its longest power-of-two prefix.
+//
+// Then a start after each kind of loss a unit may leave behind (one record, and what the unit holds
+// under its name): the commands the unit heard at the start (the first transfer's own three, a
+// log-in, its name list and its end, among them: "nothing on record" shows them alone), and what
+// is left after it: records, and whether the unit still holds the file. Two starts each, the
+// second for a record the first left undecided, each timed to the end of its first transfer.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <boost/crc.hpp>
@@ -230,6 +236,87 @@ void ReadBackPrefixDigest(benchmark::State& state) {
 
 BENCHMARK(ReadBackComparedWhole)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadBackPrefixDigest)->Unit(benchmark::kMillisecond);
+
+/// What one kind of loss leaves: the server's habits, the record and what the unit holds.
+struct Loss {
+    char const* name;
+    std::vector<std::string> options;
+    enum Record { None, OwnName, Temporary } record;
+    std::string folder;  ///< the record's folder on the unit
+    enum Holds { Whole, Start, Earlier, Empty, Nothing } holds;
+};
+
+std::vector<Loss> const& losses() {
+    static std::vector<Loss> const all = {
+        {"nothing on record", {}, Loss::None, "presets/", Loss::Nothing},
+        {"our cut (the start of what was sent)", {}, Loss::OwnName, "presets/", Loss::Start},
+        {"a lost 226 (every byte sent)", {}, Loss::OwnName, "presets/", Loss::Whole},
+        {"a cut, the earlier file kept", {}, Loss::OwnName, "presets/", Loss::Earlier},
+        {"an emptied file", {}, Loss::OwnName, "presets/", Loss::Empty},
+        {"a temporary gone, in the root with folders first", {}, Loss::Temporary, "", Loss::Nothing},
+        {"a temporary SIZE refuses, listed", {"--size-refused-prefix", ".rz4-upload-"}, Loss::Temporary,
+         "presets/", Loss::Start},
+        {"a folder the unit no longer has", {}, Loss::Temporary, "gone/", Loss::Nothing},
+        {"a temporary whose DELE is busy (450)", {"--dele-reply", "450"}, Loss::Temporary, "presets/",
+         Loss::Start},
+    };
+    return all;
+}
+
+void StartAfterLoss(benchmark::State& state) {
+    Loss const& loss = losses()[static_cast<size_t>(state.range(0))];
+    state.SetLabel(loss.name);
+    std::string const sent = std::string(52, 's') + std::string(948, 't');
+    for (auto _ : state) {
+        state.PauseTiming();
+        Scratch scratch(loss.options);
+        fs::path const unit = scratch.temp() / "unit";
+        fs::create_directories(unit / "AmplifierData");
+        fs::create_directories(unit / "SpeakerTunings");
+        std::ofstream(unit / "updRZ4Tar") << "an image";
+        std::string const name = loss.record == Loss::OwnName ? "Preset_5.preset"
+                                                              : UnitUploadRecords::newTemporaryName();
+        fs::path const onUnit = unit / loss.folder / name;
+        switch (loss.holds) {
+            case Loss::Whole: std::ofstream(onUnit, std::ios::binary) << sent; break;
+            case Loss::Start: std::ofstream(onUnit, std::ios::binary) << sent.substr(0, 400); break;
+            case Loss::Earlier: std::ofstream(onUnit, std::ios::binary) << std::string(52, 'e'); break;
+            case Loss::Empty: std::ofstream(onUnit, std::ios::binary).close(); break;
+            case Loss::Nothing: break;
+        }
+        if (loss.record == Loss::OwnName) {
+            UnitUploadRecords::begin(
+                scratch.unit().host(), scratch.unit().port(), loss.folder, name,
+                static_cast<long long>(sent.size()),
+                UnitUploadRecords::proofOfBytes(reinterpret_cast<unsigned char const*>(sent.data()), sent.size()))
+                .reset();
+        } else if (loss.record == Loss::Temporary) {
+            UnitUploadRecords::begin(scratch.unit().host(), scratch.unit().port(), loss.folder, name, -1).reset();
+        }
+        for (int start = 1; start <= 2; ++start) {
+            UnitAbilities::forgetAllForTests();
+            size_t const heardBefore = scratch.unit().commands().size();
+            auto const began = std::chrono::steady_clock::now();
+            std::string listing;
+            auto list = CurlTransfer::unit(nullptr, scratch.unit().host(), scratch.unit().port(), "presets/",
+                                           TransferLimits::listing());
+            list->listNamesOnly();
+            list->receiveListingInto(listing);
+            list->perform();
+            std::string const n = std::to_string(start);
+            state.counters["start" + n + "_ms"] =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+            state.counters["start" + n + "_commands"] =
+                static_cast<double>(scratch.unit().commands().size() - heardBefore);
+            state.counters["start" + n + "_left"] = static_cast<double>(scratch.recordsLeft());
+        }
+        std::error_code ec;
+        state.counters["file_kept"] = fs::exists(onUnit, ec) ? 1 : 0;
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(StartAfterLoss)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

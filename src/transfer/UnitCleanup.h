@@ -3,15 +3,21 @@
 // holds a file, and whether the file is ours, UnitFileJudgement judges; what a reply means,
 // UnitReplies.
 //
-// A cut upload is deleted until the unit proves it gone: asked about the name itself (SIZE), else
-// by a listing that speaks for it. A delete the unit answered 2xx, once it has ended the STOR that
-// wrote the file, counts as removed unless an answer still shows the file; a refused delete with
-// no answer about the file leaves it on record. A refusal for good is said once, with the upload's
-// failure (refusalSaid()) and to the screen (UnitNotices), and its record dropped. A file under the
-// target's own name is ours only where every byte the unit holds is the byte sent there (the
-// record's proof); where every byte cannot be compared, it is not ours. A record that no answer
+// Nothing under the target's own name is deleted before the unit is asked what it holds there, on
+// a session of the question's own: every byte sent is the upload whole (Whole); the start of what
+// was sent, the same size when asked again a moment later, is a cut of ours and goes; anything else
+// (the earlier file a server kept, another length, an empty file, a file the unit will not send
+// back, a file that grows between two asks: someone's upload in progress) is not ours and is
+// spared (Spared, sparedSaid()). Without the bytes sent to compare, nothing there is ours. A
+// temporary name is ours whatever it holds. A delete is done once the unit proves the file gone:
+// asked about the name itself (SIZE), else by a listing that speaks for it (or that showed the name
+// before the delete). A delete the unit answered 2xx, once it has ended the STOR that wrote the
+// file, counts as removed unless an answer still shows the file; a refused delete with no answer
+// about the file leaves it on record. A refusal for good is said once, with the upload's failure
+// (refusalSaid()) and to the screen (UnitNotices), and its record dropped. A record that no answer
 // decides is kept for the next start and dropped, and said, by the second start that reaches the
-// unit after the one that made it.
+// unit after the one that made it; one whose delete the unit refused as busy is said so then. A
+// question cut by the bound itself decides nothing: the next start asks again.
 //
 // Made by an upload's way for one removal or one start's sweep, on that upload's handle; it stands
 // above the transfer and runs its questions through UnitFileJudgement. The thread of that upload.
@@ -22,6 +28,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "transfer/UnitFileJudgement.h"
@@ -35,8 +42,8 @@ public:
         Gone,            ///< proved gone, or removed
         Kept,            ///< it may still be there: the record stays for a later try
         RefusedForGood,  ///< the unit refuses to delete it (the file still there)
-        Whole,           ///< the unit holds every byte sent under that name
-        Spared,          ///< not ours (another length, another client's upload): left alone
+        Whole,           ///< the unit holds every byte sent under that name: the upload is done
+        Spared,          ///< left alone: not ours, or someone's upload in progress (sparedSaid())
     };
     /// The starts that reach the unit without deciding a record before it is dropped.
     static constexpr int kUndecidedStarts = 2;
@@ -52,9 +59,11 @@ public:
     /// turns a session away (421) or answers a passing reply ("550 File busy.") is asked again. An
     /// answer about the file counts only once the unit has ended the STOR that wrote it
     /// (`storeEnded`, or a session turned away until the dropped one ended); before that the file
-    /// is Kept. Settles `record` (may be null).
+    /// is Kept. A name of the target's own is judged first by its bytes against `sent` (may be
+    /// null: the record's proof serves). Settles `record` (may be null).
     Removal removeCut(std::string const& folder, std::string const& name, Clock::time_point deadline,
-                      bool storeEnded, UnitUploadRecords::Record* record);
+                      bool storeEnded, UnitUploadRecords::Record* record,
+                      UnitFileJudgement::Sent const* sent = nullptr);
 
     // --- At a start ---
     /// Removes what earlier runs left on the unit, in one session a folder and within the bound of
@@ -65,7 +74,8 @@ public:
     /// The unit's refusal for good to delete a file of ours, as the screen says it ("the unit will
     /// not delete presets/.rz4-upload-...: 553 Could not delete file."); "" when none.
     std::string const& refusalSaid() const { return _refusalSaid; }
-    /// What the unit kept that was spared as not ours, as the screen says it; "" when none.
+    /// After Removal::Spared: what the unit kept, as the screen says it ("the unit kept its earlier
+    /// Preset_5.preset (52 bytes)"); "" otherwise.
     std::string const& sparedSaid() const { return _sparedSaid; }
     /// A cancel was asked while it ran.
     bool cancelled() const { return _judge.cancelled(); }
@@ -73,15 +83,62 @@ public:
     UnitFileJudgement& judgement() { return _judge; }
 
 private:
-    /// Whose the file under the record's own name is.
-    enum class Whose { Ours, NotOurs, Unknown };
-    Whose whoseFile(UnitUploadRecords::Record const& record, Clock::time_point deadline);
+    /// Whose the file under a name of the target's own is, by its bytes.
+    enum class Whose {
+        Ours,        ///< the start of what was sent, not growing: a cut of ours
+        Whole,       ///< every byte sent, and no more
+        NotOurs,     ///< other bytes, another length, empty
+        Growing,     ///< the start of what was sent, growing: an upload in progress
+        Unreadable,  ///< the unit will not send it back, or nothing was kept to compare it with
+        Gone,        ///< not there any more when asked again
+        Unknown,     ///< the reading ended short for a reason that may pass
+        Stopped,     ///< the bound or a cancel ended the questions
+    };
+    struct Judged {
+        Whose whose = Whose::Unknown;
+        long long size = -1;                       ///< what the unit holds, -1 when not known
+        unsigned long long received = 0;           ///< Ours: the bytes read back
+        Clock::time_point readAt{};                ///< Ours: when they were read
+        std::string why;                           ///< Unreadable: why, in the unit's words
+    };
+    /// Compares `folder` + `name` (said to be there with `sizeSaid` bytes, -1: unknown) with
+    /// `sent`; a start of it is asked about again (grown()) only with `askAgain`.
+    Judged judgeBytes(std::string const& folder, std::string const& name, UnitFileJudgement::Sent const* sent,
+                      long long sizeSaid, Clock::time_point deadline, bool askAgain);
+    /// Asks once more about a file that held `judged.received` bytes, a moment after they were
+    /// read: Ours while it holds as many, else Growing, NotOurs, Gone or Unknown.
+    void askAgain(std::string const& folder, std::string const& name, UnitFileJudgement::Sent const* sent,
+                  Judged& judged, Clock::time_point deadline);
+    /// The proof of `record` as bytes to compare: the bytes kept, or its local file opened into
+    /// `descriptor` (the caller closes it). False when it has none.
+    static bool sentOf(UnitUploadRecords::Record const& record, UnitFileJudgement::Sent& sent, int& descriptor);
+    /// What the unit kept, as the screen says it, for a file judged `judged`.
+    std::string keptText(std::string const& name, Judged const& judged) const;
+    /// What the unit says of `name` after its delete answered `reply` (line `replyLine`); `before`
+    /// (may be null) is the folder's view before the delete.
+    UnitFileJudgement::Said afterDelete(std::string const& folder, std::string const& name, long reply,
+                                        std::string const& replyLine, UnitFileJudgement::FolderView const* before,
+                                        Clock::time_point deadline);
+    /// The names of `view` whose SIZE teaches whether this unit's SIZE answers: a regular file of a
+    /// long listing, else a few names of the name list (none of `records`, no dot-name).
+    static std::vector<std::string> probeNames(UnitFileJudgement::FolderView const& view,
+                                               std::vector<UnitUploadRecords::Record*> const& records);
+    /// The names of a name list asked when no long listing tells a file from a folder.
+    static constexpr size_t kNameListProbes = 3;
+    /// Settles at a start a record whose file was judged `judged` (not Ours).
+    void judgedAtStart(UnitUploadRecords::Record& record, Judged const& judged,
+                       std::vector<std::pair<UnitUploadRecords::Record*, std::string>>& undecidedHere);
+    /// How a delete ended, from its reply `reply` (line `line`) and what the unit said of the file
+    /// after it (`after`): the one reading of a delete's outcome.
+    static Removal deleteOutcome(long reply, std::string const& line, UnitFileJudgement::Said const& after);
     /// Drops or keeps `record` by how its removal ended (the last reply `reply`, its line
     /// `replyLine`), saying a refusal for good once.
     void settle(UnitUploadRecords::Record* record, Removal removal, long long size, long reply,
                 std::string const& replyLine, std::string const& folder, std::string const& name);
-    /// A record no answer decided this start: counted, and dropped (and named) at the last count.
-    void undecided(UnitUploadRecords::Record& record, std::vector<std::string>& dropped);
+    /// A record no answer decided this start: counted, and dropped (and named) at the last count;
+    /// `busy` is the unit's refusal of its delete as busy, "" when none.
+    void undecided(UnitUploadRecords::Record& record, std::string const& busy, std::vector<std::string>& dropped,
+                   std::vector<std::string>& busyDropped);
 
     std::string _host;
     long _port;

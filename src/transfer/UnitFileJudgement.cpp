@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -42,7 +44,8 @@ bool speaksFor(UnitFileJudgement::Listing const& listing, UnitFileJudgement::Fol
                UnitFileJudgement::FolderView const* before, std::string const& name, unsigned dotNameForms) {
     if (!listing.came || listing.text.empty()) return false;
     unitftp::ReadListing const read = unitftp::readListing(listing.text, readingOf(listing.form));
-    if (!read.understood) return false;
+    // A listing without a name (blank lines only) is no more an answer than an empty one.
+    if (!read.understood || read.entries.empty()) return false;
     if (isDotName(name) && !(dotNameForms & formBit(listing.form))) return false;
     if (before) {
         if (UnitFileJudgement::Listing const* then = before->form(listing.form))
@@ -53,7 +56,7 @@ bool speaksFor(UnitFileJudgement::Listing const& listing, UnitFileJudgement::Fol
     UnitFileJudgement::Listing const* nameList = view.form("NLST");
     if (!nameList || !nameList->came || nameList->text.empty()) return false;
     unitftp::ReadListing const names = unitftp::readListing(nameList->text, unitftp::Form::NameList);
-    if (!names.understood) return false;
+    if (!names.understood || names.entries.empty()) return false;
     if (listing.form == "NLST") return true;
     // A long listing that lacks a name the name list has hides some: it speaks for none.
     for (unitftp::Entry const& entry : names.entries)
@@ -94,8 +97,16 @@ UnitFileJudgement::Said UnitFileJudgement::size(std::string const& folder, std::
     if (outcome != CurlTransfer::Outcome::Done && outcome != CurlTransfer::Outcome::Refused)
         CurlEngine::drop(_handle, SHUT_RDWR);
     if (!run->lastRefusalLine().empty()) _lastRefusal = run->lastRefusalLine();
+    noteSession(*run);
     long const code = run->replyTo("SIZE ");
     Said said;
+    if (_folderRefused) {
+        // The folder is gone, and every file it held with it.
+        said.holds = Holds::No;
+        said.answered = true;
+        said.why = "its folder is not on the unit";
+        return said;
+    }
     if (code == 213 && run->unitFileSize() >= 0) {
         UnitAbilities::learnSizeAnswers(_host, _port);
         said.holds = Holds::Yes;
@@ -114,9 +125,9 @@ UnitFileJudgement::Said UnitFileJudgement::size(std::string const& folder, std::
 }
 
 UnitFileJudgement::Said UnitFileJudgement::listed(std::string const& folder, std::string const& name,
-                                                  Clock::time_point deadline) {
+                                                  Clock::time_point deadline, FolderView const* before) {
     FolderView const& view = listings(folder, deadline);
-    Said said = judgeListings(view, nullptr, name, UnitAbilities::of(_host, _port).dotNameForms);
+    Said said = judgeListings(view, before, name, UnitAbilities::of(_host, _port).dotNameForms);
     if (said.holds == Holds::Yes && isDotName(name)) {
         // A dot-name known to be there, shown: that form speaks for dot-names on this unit.
         unsigned forms = 0;
@@ -130,11 +141,12 @@ UnitFileJudgement::Said UnitFileJudgement::listed(std::string const& folder, std
 }
 
 UnitFileJudgement::Said UnitFileJudgement::presence(std::string const& folder, std::string const& name,
-                                                    Clock::time_point deadline) {
+                                                    Clock::time_point deadline, FolderView const* before) {
     Said const bySize = size(folder, name, deadline);
     // A cancel asked meanwhile lets the question end within its deadline: what a cancel leaves to do.
-    if (bySize.holds != Holds::Unknown || TransferLimits::secondsUntil(deadline) <= 0) return bySize;
-    Said byListing = listed(folder, name, deadline);
+    // A unit that turned the session away would turn the listings' away too.
+    if (bySize.holds != Holds::Unknown || TransferLimits::secondsUntil(deadline) <= 0 || _turnedAway) return bySize;
+    Said byListing = listed(folder, name, deadline, before);
     if (byListing.holds == Holds::Unknown && byListing.why.empty()) byListing.why = bySize.why;
     byListing.answered = byListing.answered || bySize.answered;
     return byListing;
@@ -201,6 +213,7 @@ UnitFileJudgement::Compared UnitFileJudgement::compare(std::string const& folder
     if (outcome != CurlTransfer::Outcome::Done && outcome != CurlTransfer::Outcome::Refused)
         CurlEngine::drop(_handle, SHUT_RDWR);
     if (!run->lastRefusalLine().empty()) _lastRefusal = run->lastRefusalLine();
+    noteSession(*run);
     if (sourceFailed) {
         result.bytes = Bytes::Unknown;
         result.why = "what was sent cannot be read again";
@@ -233,6 +246,14 @@ std::vector<UnitFileJudgement::Said> UnitFileJudgement::sizes(std::string const&
     long status = 0;
     std::vector<std::string> lines;
     runCommands(folder, commands, deadline, replies, failure, status, &lines);
+    if (_folderRefused) {
+        for (Said& one : said) {
+            one.holds = Holds::No;
+            one.answered = true;
+            one.why = "its folder is not on the unit";
+        }
+        return said;
+    }
     bool sizeAnswers = UnitAbilities::of(_host, _port).sizeAnswers;
     for (size_t i = 0; i < names.size(); ++i) {
         if (replies[i + 1] == 213) {
@@ -264,6 +285,11 @@ UnitFileJudgement::FolderView const& UnitFileJudgement::listings(std::string con
 
 void UnitFileJudgement::forgetListings(std::string const& folder) {
     _views.erase(folder);
+}
+
+UnitFileJudgement::FolderView const* UnitFileJudgement::keptListings(std::string const& folder) const {
+    auto found = _views.find(folder);
+    return found == _views.end() ? nullptr : &found->second;
 }
 
 UnitFileJudgement::FolderView UnitFileJudgement::listFolder(std::string const& folder,
@@ -301,13 +327,19 @@ UnitFileJudgement::FolderView UnitFileJudgement::listFolder(std::string const& f
         });
         CurlTransfer::Outcome const outcome = run->perform();
         view.answered = view.answered || run->peerAnswered();
+        noteSession(*run);
         listing.came = outcome == CurlTransfer::Outcome::Done;
+        if (_folderRefused) {
+            // No listing of a folder the unit does not have: one refusal says it.
+            view.folderGone = true;
+            break;
+        }
         if (!listing.came) {
             listing.text.clear();
             // Cut short, the session may still owe a reply; a refusal left it clean.
             if (outcome != CurlTransfer::Outcome::Refused) CurlEngine::drop(_handle, SHUT_RDWR);
             // A unit gone quiet is asked nothing more.
-            if (!run->peerAnswered() || outcome == CurlTransfer::Outcome::Deadline) {
+            if (!run->peerAnswered() || outcome == CurlTransfer::Outcome::Deadline || _turnedAway) {
                 view.listings.push_back(std::move(listing));
                 break;
             }
@@ -346,6 +378,7 @@ CurlTransfer::Outcome UnitFileJudgement::runCommands(std::string const& folder,
     failure = run->failureText();
     status = run->status();
     if (!run->lastRefusalLine().empty()) _lastRefusal = run->lastRefusalLine();
+    noteSession(*run);
     return outcome;
 }
 
@@ -353,9 +386,19 @@ void UnitFileJudgement::keepDrawing() {
     if (_stillWanted && !_stillWanted()) _cancelled = true;
 }
 
+void UnitFileJudgement::noteSession(CurlTransfer const& run) {
+    _turnedAway = run.outcome() != CurlTransfer::Outcome::Done &&
+                  sessionTurnedAway(run.status(), run.lastRefusalLine());
+    long const cwd = run.replyTo("CWD ");
+    _folderRefused = cwd >= 400 && folderRefused(cwd, run.lastRefusalLine());
+}
+
 TransferLimits UnitFileJudgement::limitsUntil(Clock::time_point deadline) {
     TransferLimits limits = TransferLimits::listing();
-    limits.deadlineSeconds = std::max(0.05, std::min(limits.deadlineSeconds, TransferLimits::secondsUntil(deadline)));
+    // In tenths of a second, rounded up: a question that has the whole bound says so ("5 s"), not
+    // the microseconds spent before it began, and one the bound cuts ends at or past the bound.
+    double const left = std::ceil(TransferLimits::secondsUntil(deadline) * 10) / 10;
+    limits.deadlineSeconds = std::max(0.1, std::min(limits.deadlineSeconds, left));
     return limits;
 }
 
@@ -365,6 +408,11 @@ UnitFileJudgement::Said UnitFileJudgement::judgeListings(FolderView const& view,
                                                          std::string const& name, unsigned dotNameForms) {
     Said said;
     said.answered = view.answered;
+    if (view.folderGone) {
+        said.holds = Holds::No;
+        said.why = "its folder is not on the unit";
+        return said;
+    }
     for (Listing const& listing : view.listings) {
         if (!listing.came) continue;
         unitftp::Listed const found =
@@ -409,4 +457,18 @@ UnitFileJudgement::Said UnitFileJudgement::judgeSize(long code, std::string cons
             break;
     }
     return said;
+}
+
+bool UnitFileJudgement::sessionTurnedAway(long code, std::string const& line) {
+    if (code == 421) return true;
+    if (code != 530) return false;
+    std::string lower = line;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char const* word : {"maximum", "too many", "already connected", "connections"})
+        if (lower.find(word) != std::string::npos) return true;
+    return false;
+}
+
+bool UnitFileJudgement::folderRefused(long code, std::string const& line) {
+    return unitreplies::meaningOf(code, line) == unitreplies::Meaning::Refused;
 }

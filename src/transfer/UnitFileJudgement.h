@@ -12,7 +12,10 @@
 //   lists every name the name list (NLST) lists; and for a dot-name, the unit has been seen listing
 //   a dot-name known to be there in that form ("." and ".." prove nothing: a server that hides
 //   dot-names still lists them). One listing of a folder serves every question about it until
-//   forgetListings().
+//   forgetListings(). A listing with no name at all (empty, or blank lines only) says nothing.
+// - A folder the unit refuses to enter (CWD 550) holds none of the files asked about in it.
+// - A session the unit turns away while it is busy with another (421, or a 530 that speaks of too
+//   many clients) answers nothing; turnedAway() says so, for the caller to ask again.
 // - Bytes: the file is what was sent only where every byte read back is the byte sent there and
 //   the unit gave no more; the start of what was sent and no more is StartOnly (a cut upload);
 //   where not every byte could be compared, nothing is said.
@@ -88,6 +91,7 @@ public:
     struct FolderView {
         std::vector<Listing> listings;
         bool answered = false;  ///< the unit answered anything at all
+        bool folderGone = false;  ///< the unit refused to enter the folder: it holds nothing there
         bool anyCame() const;
         Listing const* form(std::string const& form) const;
     };
@@ -101,10 +105,14 @@ public:
     // --- One file ---
     /// The unit's SIZE of `folder` + `name`.
     Said size(std::string const& folder, std::string const& name, Clock::time_point deadline);
-    /// What the listings of `folder` (asked once, then kept) say of `name`.
-    Said listed(std::string const& folder, std::string const& name, Clock::time_point deadline);
-    /// The name asked about first (size()), then, where that says nothing, the listings.
-    Said presence(std::string const& folder, std::string const& name, Clock::time_point deadline);
+    /// What the listings of `folder` (asked once, then kept) say of `name`; `before` (may be null)
+    /// is the folder's view before a delete (see judgeListings()).
+    Said listed(std::string const& folder, std::string const& name, Clock::time_point deadline,
+                FolderView const* before = nullptr);
+    /// The name asked about first (size()), then, where that says nothing, the listings (with
+    /// `before` as listed() takes it). A session turned away is asked nothing more.
+    Said presence(std::string const& folder, std::string const& name, Clock::time_point deadline,
+                  FolderView const* before = nullptr);
     /// Reads `folder` + `name` back and compares it, as it comes, with `sent`; `progress` (may be
     /// empty) is called with the bytes compared so far and stops the reading by returning false.
     Compared compare(std::string const& folder, std::string const& name, Sent const& sent,
@@ -119,6 +127,8 @@ public:
     FolderView const& listings(std::string const& folder, Clock::time_point deadline);
     /// The unit's files may have changed (a delete): the next question lists `folder` again.
     void forgetListings(std::string const& folder);
+    /// The listings of `folder` kept from an earlier question, null when none.
+    FolderView const* keptListings(std::string const& folder) const;
 
     // --- Commands ---
     /// Runs `commands` (each may fail) in `folder` within a command's limits and `deadline`; the
@@ -132,6 +142,9 @@ public:
     std::string const& lastRefusalLine() const { return _lastRefusal; }
     /// A cancel was asked while a question ran.
     bool cancelled() const { return _cancelled; }
+    /// The last question's session was turned away by a unit busy with another session of ours
+    /// (sessionTurnedAway()): it said nothing of the file, and may take a session a little later.
+    bool turnedAway() const { return _turnedAway; }
     /// A command's limits, ending at `deadline` at the latest.
     static TransferLimits limitsUntil(Clock::time_point deadline);
 
@@ -144,17 +157,26 @@ public:
     /// What a SIZE reply `code` with line `line` says, on a unit whose SIZE has (`sizeAnswers`)
     /// answered 213 for a file it holds.
     static Said judgeSize(long code, std::string const& line, bool sizeAnswers);
+    /// True when a session's last reply `code` with line `line` turns the session away while the
+    /// unit is busy with another: 421, or a 530 that speaks of too many clients or connections.
+    static bool sessionTurnedAway(long code, std::string const& line);
+    /// True when the unit's reply `code` (with line `line`) to CWD says the folder is not there.
+    static bool folderRefused(long code, std::string const& line);
 
 private:
     FolderView listFolder(std::string const& folder, Clock::time_point deadline);
     /// Keeps the window drawing; notes a cancel asked meanwhile.
     void keepDrawing();
+    /// Notes how a question's session ended: turned away, its folder refused.
+    void noteSession(CurlTransfer const& run);
 
     CURL* _handle;
     std::string _host;
     long _port;
     std::function<bool()> _stillWanted;
     bool _cancelled = false;
+    bool _turnedAway = false;
+    bool _folderRefused = false;  ///< the last question's CWD was refused
     std::string _lastRefusal;
     std::map<std::string, FolderView> _views;
 };

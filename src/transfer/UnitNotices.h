@@ -13,9 +13,10 @@ public:
         std::string text;
         std::string cause;
     };
-    /// The text of a leftover the unit will not delete.
+    /// The text of a leftover the unit will not delete (for good, or busy at every start that asked).
     static constexpr char const* kNotDeletedText = "Unit kept a cut upload";
-    /// The text of records of ours dropped because no answer of the unit decided them.
+    /// The text of records of ours dropped because no answer of the unit decided them, or because
+    /// the bytes of the file they name could not be compared with what was sent.
     static constexpr char const* kUndecidedText = "Unit may keep cut uploads";
 
     /// Adds a notice for the next take(); at most kMostWaiting wait, later ones are dropped.

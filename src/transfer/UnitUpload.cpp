@@ -256,9 +256,15 @@ UnitUpload::Sent UnitUpload::settleCut(Sent sent, Cut& cut) {
         // A rename the unit let run to the bound leaves the removal a bound of its own.
         removalDeadline = std::max(deadline, TransferLimits::commandDeadlineFromNow());
     }
-    // A cut upload must never pass for the unit's file, nor stay on the unit.
-    UnitCleanup::Removal const removal =
-        cleanup.removeCut(t.unitFolder(), cut.name, removalDeadline, cut.storeEnded, cut.record.get());
+    // A cut upload must never pass for the unit's file, nor stay on the unit; what the unit holds
+    // under the target's own name is asked before anything there is deleted.
+    UnitFileJudgement::Sent what;
+    what.bytes = t.sendBytes();
+    what.descriptor = t.sendFileStream() ? ::fileno(t.sendFileStream()) : -1;
+    what.offset = t.sendFileStart();
+    what.size = t.sendSize();
+    UnitCleanup::Removal const removal = cleanup.removeCut(t.unitFolder(), cut.name, removalDeadline,
+                                                           cut.storeEnded, cut.record.get(), &what);
     if (removal == UnitCleanup::Removal::Whole) {
         // The unit holds every byte sent under that name: under the target's own name the upload
         // is done; a temporary is renamed onto the target.

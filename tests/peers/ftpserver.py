@@ -113,6 +113,18 @@ Options:
                      once a session has had a RETR, answer its SIZE commands with the reply line
                      REPLY (e.g. "213 4001406 octets", "550 Not available.", "213 1000")
 
+  What a start's removal of earlier leftovers meets on a unit:
+  --slow-store BYTES_PER_SECOND
+                     take a STOR's data at BYTES_PER_SECOND, a small part every 50 ms, each written
+                     to the file at once (an upload in progress that a second client can watch grow)
+  --second-session-530
+                     while a session of a client address is open, answer another one's USER with
+                     "530 Sorry, the maximum number of clients (1) from your host are already
+                     connected." and close it (a server that allows one session per host)
+  --size-refused-prefix PREFIX
+                     answer SIZE of a name starting with PREFIX "550 Could not get file size.",
+                     while listings still show it
+
   --watch-stdin      exit when standard input reaches end of file (the test's pipe closes)
   --verbose          log the server's own lines to standard error
 
@@ -147,7 +159,7 @@ import sys
 import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -189,6 +201,7 @@ def parse_args():
     add_listing_arguments(p)
     add_outcome_options(p)
     add_keeping_options(p)
+    add_sweep_options(p)
     p.add_argument("--retr-hang", action="store_true")
     p.add_argument("--retr-426", action="store_true")
     p.add_argument("--size-after-retr")
@@ -916,6 +929,74 @@ def with_keeping_faults(base, args):
     return KeepingHandler
 
 
+# --- What a start's removal meets: an upload in progress, one session per host, SIZE refused ---
+
+
+def add_sweep_options(p):
+    p.add_argument("--slow-store", type=int, default=0)
+    p.add_argument("--second-session-530", action="store_true")
+    p.add_argument("--size-refused-prefix")
+
+
+SLOW_STORE_STEP = 0.05
+
+
+def slow_store_dtp(bytes_per_second):
+    """A data channel that takes a STOR's data a small part every SLOW_STORE_STEP seconds and
+    writes each part out at once, so the file grows steadily while the upload runs."""
+    part = max(1, int(bytes_per_second * SLOW_STORE_STEP))
+
+    class SlowStoreDTPHandler(DTPHandler):
+        waking = None
+
+        def handle_read(self):
+            if not self.receive:
+                return super().handle_read()
+            self.ac_in_buffer_size = part
+            super().handle_read()
+            if self.file_obj is not None and hasattr(self.file_obj, "flush") and not self.file_obj.closed:
+                self.file_obj.flush()
+            if self.connected and not self.transfer_finished and not self._closed:
+                self.del_channel()
+                self.waking = self.ioloop.call_later(SLOW_STORE_STEP, self.wake, _errback=self.handle_error)
+            return None
+
+        handle_read_event = handle_read
+
+        def wake(self):
+            self.waking = None
+            if not self._closed and self.receive:
+                self.add_channel(events=self.ioloop.READ)
+
+        def close(self):
+            if self.waking is not None and not self.waking.cancelled:
+                self.waking.cancel()
+            super().close()
+
+    return SlowStoreDTPHandler
+
+
+def with_sweep_faults(base, args):
+    if not args.second_session_530 and not args.size_refused_prefix:
+        return base
+
+    class SweepFaultHandler(base):
+        def answer_command(self, line, cmd, arg):
+            if (cmd == "USER" and args.second_session_530
+                    and self.server.ip_map.count(self.remote_ip) > 1):
+                self.respond("530 Sorry, the maximum number of clients (1) from your host are already "
+                             "connected.")
+                self.close_when_done()
+                return
+            if (cmd == "SIZE" and args.size_refused_prefix
+                    and arg.rsplit("/", 1)[-1].startswith(args.size_refused_prefix)):
+                self.respond("550 Could not get file size.")
+                return
+            super().answer_command(line, cmd, arg)
+
+    return SweepFaultHandler
+
+
 def serve_silently(args):
     listener = socket.create_server((args.host, args.port))
     write_ready(args.ready, listener.getsockname()[1])
@@ -937,13 +1018,15 @@ def main():
         return
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
-    handler = with_keeping_faults(with_cut_reading(make_handler(args), args), args)
+    handler = with_sweep_faults(with_keeping_faults(with_cut_reading(make_handler(args), args), args), args)
     handler.authorizer = authorizer
     if args.read_limit > 0:
         class SlowDTPHandler(ThrottledDTPHandler):
             read_limit = args.read_limit
 
         handler.dtp_handler = SlowDTPHandler
+    if args.slow_store > 0:
+        handler.dtp_handler = slow_store_dtp(args.slow_store)
     server = FTPServer((args.host, args.port), handler)
     if args.one_session:
         server.max_cons_per_ip = 1

@@ -218,12 +218,14 @@ TEST_F(UnitPeerTest, OnAPlainUnitACutUploadIsRemovedAndARefusedOneLeavesTheUnits
         std::vector<std::string> onUnit;
     };
     const Case cases[] = {
+        // Asked what it holds under that name (its size, its bytes, and, from a unit without SIZE,
+        // its bytes again a moment later) before the delete.
         {"cancelled",
          "127.0.27.3",
          {"--plain"},
          Outcome::Cancelled,
-         {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset", "DELE Preset_7.preset",
-          "SIZE Preset_7.preset"},
+         {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset", "SIZE Preset_7.preset",
+          "DELE Preset_7.preset", "SIZE Preset_7.preset"},
          {}},
         {"refused",
          "127.0.27.4",
@@ -638,13 +640,16 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnceTheUnitEndedItsStoreAndItsListingSho
         std::vector<std::string> options;
         std::vector<std::string> commands;
     };
-    const std::vector<std::string> plain = {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset",
+    // Under the target's own name the unit is asked what it holds (its size, its bytes, and, from a
+    // unit without SIZE, its bytes again a moment later) before the delete.
+    const std::vector<std::string> plain = {"USER rz4ftp",          "RNFR presets/<temporary>",
+                                            "STOR Preset_7.preset", "SIZE Preset_7.preset",
                                             "DELE Preset_7.preset", "SIZE Preset_7.preset"};
     const std::vector<std::string> renamed = {"USER rz4ftp", "RNFR presets/<temporary>", "STOR <temporary>",
                                               "DELE <temporary>", "SIZE <temporary>"};
-    const std::vector<std::string> plainDropped = {"USER rz4ftp",          "RNFR presets/<temporary>",
-                                                   "STOR Preset_7.preset", "USER rz4ftp",
-                                                   "DELE Preset_7.preset", "SIZE Preset_7.preset"};
+    const std::vector<std::string> plainDropped = {
+        "USER rz4ftp",          "RNFR presets/<temporary>", "STOR Preset_7.preset", "USER rz4ftp",
+        "SIZE Preset_7.preset", "DELE Preset_7.preset",     "SIZE Preset_7.preset"};
     const std::vector<std::string> renamedDropped = {"USER rz4ftp",      "RNFR presets/<temporary>",
                                                      "STOR <temporary>", "USER rz4ftp",
                                                      "DELE <temporary>", "SIZE <temporary>"};
@@ -664,9 +669,9 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnceTheUnitEndedItsStoreAndItsListingSho
         {"plain, delete busy twice",
          "127.0.27.33",
          {"--plain", "--dele-busy", "2"},
-         {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset", "DELE Preset_7.preset",
-          "SIZE Preset_7.preset", "DELE Preset_7.preset", "SIZE Preset_7.preset", "DELE Preset_7.preset",
-          "SIZE Preset_7.preset"}},
+         {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset", "SIZE Preset_7.preset",
+          "DELE Preset_7.preset", "SIZE Preset_7.preset", "DELE Preset_7.preset",
+          "SIZE Preset_7.preset", "DELE Preset_7.preset", "SIZE Preset_7.preset"}},
         {"plain, the server's own temporary", "127.0.27.34", {"--plain", "--own-temporary"}, plain},
         {"renames, the server's own temporary", "127.0.27.35", {"--own-temporary"}, renamed},
     };
@@ -685,8 +690,9 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnceTheUnitEndedItsStoreAndItsListingSho
 
 // A unit that writes a STOR to a temporary of its own puts the file under its name only as the STOR
 // ends. Cancelled past the wait for the unit's reply, the session is dropped while the unit still
-// writes: the delete finds nothing and the listing lacks the name, which proves nothing yet. The
-// record stays, and the next start removes the file that appeared since.
+// writes: under the target's own name nothing is there yet to delete, and under a temporary one
+// the delete finds nothing; the listing lacks the name, which proves nothing yet. The record stays,
+// and the next start removes the file that appeared since.
 TEST_F(UnitPeerTest, ACutUploadTheUnitMayStillWriteStaysOnRecordAndTheNextStartRemovesIt) {
     struct Case {
         const char* name;
@@ -699,7 +705,7 @@ TEST_F(UnitPeerTest, ACutUploadTheUnitMayStillWriteStaysOnRecordAndTheNextStartR
          "127.0.27.42",
          {"--plain", "--own-temporary", "--slow-end", "3"},
          {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset", "USER rz4ftp",
-          "DELE Preset_7.preset", "SIZE Preset_7.preset"}},
+          "SIZE Preset_7.preset"}},
         {"renames",
          "127.0.27.43",
          {"--own-temporary", "--slow-end", "3"},
@@ -755,7 +761,7 @@ TEST_F(UnitPeerTest, ADeleteRefusedForGoodIsSaidOnceAndDroppedAndAPassingRefusal
     refused.reset();
     EXPECT_EQ(fileCommands(),
               (std::vector<std::string>{"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset",
-                                        "DELE Preset_7.preset", "SIZE Preset_7.preset"}));
+                                        "SIZE Preset_7.preset", "DELE Preset_7.preset", "SIZE Preset_7.preset"}));
     EXPECT_TRUE(recordsLeft().empty());
     std::string const unitName = _peer->host() + ":" + std::to_string(_peer->port());
     EXPECT_EQ(said, std::vector<std::string>{"The unit at " + unitName +
