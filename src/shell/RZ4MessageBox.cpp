@@ -99,6 +99,7 @@ bool RZ4MessageBox::initWithTitleAndBackground(std::string const& title, CCScale
 }
 
 RZ4MessageBox::~RZ4MessageBox() {
+    gone();
     CC_SAFE_RELEASE(_background);
     CC_SAFE_RELEASE(_transparent);
 }
@@ -118,6 +119,8 @@ void RZ4MessageBox::displayMessage(std::string const& text, unsigned int flags, 
     _shownInFrame = fw::CCDirector::sharedDirector()->getTotalFrames();
     _active = true;
     _dismissed = nullptr;
+    // The message shown before goes now.
+    gone();
     if (_keepingClear) {
         _keepingClear = false;
         setPosition(_home);
@@ -243,6 +246,7 @@ void RZ4MessageBox::fadeEnded() {
         _endAfterFade = false;
         setVisible(false);
         _active = false;
+        gone();
     }
 }
 
@@ -251,20 +255,38 @@ void RZ4MessageBox::endMessage(bool waitForFade) {
         _endAfterFade = true;
         return;
     }
+    hide();
+    gone();
+}
+
+void RZ4MessageBox::hide() {
     setVisible(false);
     _active = false;
     _untilDismissed = false;
     _dismissed = nullptr;
 }
 
+void RZ4MessageBox::gone() {
+    std::function<void()> action = std::move(_gone);
+    _gone = nullptr;
+    if (action) action();
+}
+
 void RZ4MessageBox::dismiss() {
     std::function<void()> dismissed = std::move(_dismissed);
-    endMessage(false);
+    hide();
+    // The dismissal's action first: what lets go when the message goes must not forget what the
+    // dismissal gives back.
     if (dismissed) dismissed();
+    gone();
 }
 
 void RZ4MessageBox::whenDismissed(std::function<void()> action) {
     _dismissed = std::move(action);
+}
+
+void RZ4MessageBox::whenGone(std::function<void()> action) {
+    _gone = std::move(action);
 }
 
 void RZ4MessageBox::holdForOwnPanel(std::function<void()> closed) {
