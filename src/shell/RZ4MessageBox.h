@@ -102,7 +102,8 @@ public:
     /// message speaks of stays in view: it stands beside the area, within the screen, clear of every
     /// other box, button and text where any place allows (ClearPlacement, as a text box's note),
     /// narrower where the full width finds no free place (its text keeps its line, its cause takes
-    /// more lines). The next message stands where the box was placed, at its width.
+    /// more lines), as tall as its lines and within a small margin of the window's edges. The next
+    /// message stands where the box stood before, at its size.
     void keepClearOf(fw::CCRect const& area);
 
     // --- State ---
@@ -157,6 +158,8 @@ private:
     void setHeight(float height);
     /// The tallest the box may grow about its centre without leaving the screen.
     float tallestHeight();
+    /// The height of the text's line as shown.
+    float titleHeight();
     /// Runs from the fade sequence once its fade-out has ended.
     void fadeEnded();
     /// The user ended a message that waited for it.
@@ -183,5 +186,6 @@ private:
     fw::CCPoint _home;                 ///< where the box stood before it kept clear of an area
     float _homeWidth = 0.f;            ///< and how wide it was
     bool _keepingClear = false;
+    bool _compact = false;  ///< kept clear of an area: as tall as its lines
     RZ4Message _shownMessage;  ///< the message shown, laid out again as the box is placed
 };
