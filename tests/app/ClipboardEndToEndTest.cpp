@@ -110,7 +110,7 @@ TEST(ClipboardEndToEnd, APasteRightAfterAnotherProgramCopiesGivesItsTextNotAnEar
                              "key ctrl+v\n"
                              "wait-text "
                           << b128 << "\nwait-text " << RZ4TextBox::kNameTooLong << "\nscreenshot " << shot
-                          << "\nkey return\n"
+                          << "\nkey return\nwait-update\nkey return\n"
                              "wait-no-dialog\n"
                              "wait-value \\\\Storage\\Presets\\SV\\Name_5 "
                           << b128 << "\nsay done\nquit\n";
@@ -144,7 +144,7 @@ TEST(ClipboardEndToEnd, AClipboardHandedOverInPartsPastesWholeOrIsRefusedWithIts
                           << "\nscreenshot " << unreadable
                           << "\n"
                              // The window goes on: a key types as ever.
-                             "key end\ntype z\nkey return\nwait-focus\n"
+                             "key end\ntype z\nkey return\nwait-update\nkey return\nwait-focus\n"
                              "say done\nquit\n";
     ASSERT_NO_FATAL_FAILURE(runHandingOver(
         unit, {"--interface", unit.address(), "--script", script},

@@ -89,6 +89,7 @@ struct Shown {
 };
 
 bool isPicture(CCNode* node) {
+    if (dynamic_cast<CCLabelProtocol*>(node)) return false;  // a text, drawn from its own texture
     if (auto* sprite = dynamic_cast<CCSprite*>(node)) return sprite->getTexture() != nullptr;
     return dynamic_cast<extension::CCScale9Sprite*>(node) != nullptr;
 }

@@ -654,10 +654,10 @@ bool RZ4TextBox::insertAtCaret(std::string const& typed) {
     m_sel.placeAt(start + insertion.taken.size());
     m_edited = true;
     m_entryRefused = false;
-    // A note speaks of what was typed before the input it refused: typed over, that is gone; text
-    // put in before it moves it on.
+    // A note speaks of what was typed before the input it refused: typed over (or the selection the
+    // refused input was to replace), that is gone; text put in before it moves it on.
     if (!m_saying.reason().empty()) {
-        if (start < m_refusedAt && end > start)
+        if (end > start && start <= m_refusedAt && (start < m_refusedAt || m_refusedAt < end))
             clearRefusal();
         else if (start < m_refusedAt)
             m_refusedAt += insertion.taken.size();
