@@ -1,6 +1,7 @@
 // The text box: input modes, enter and focus, events, deleting, the mask and the caret; select all,
 // copy, cut and paste, the selection's highlight, and Tab.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -690,6 +691,39 @@ TEST_F(RZ4TextBoxTest, TheLabelShowsThePlaceHolderTheTextOrItsMask) {
     EXPECT_EQ(box->getLabel()->getColor(), kPlaceHolderGrey);
     box->setPlaceHolder(nullptr);
     EXPECT_EQ(shown(box), "");
+}
+
+// A placeholder reads as a hint: dimmed, and not shown at all while a refusal speaks of the box (an
+// emptied box beside "needs an address" must look empty), neither the box's own note nor its
+// owner's refusal of the entry.
+TEST_F(RZ4TextBoxTest, APlaceholderIsDimmedAndNotShownWhileARefusalSpeaksOfTheBox) {
+    RZ4TextBox* box = addBox("box");
+    box->setInputMode(Mode::kRZ4TextBoxInputModeIPv4);
+    EXPECT_EQ(shown(box), "Name");
+    EXPECT_LT(box->getLabel()->getOpacity(), 255) << "dimmed";
+    box->setFocus(true);
+    type("1");
+    EXPECT_EQ(box->getLabel()->getOpacity(), 255) << "a text is not";
+
+    struct Refusal {
+        const char* name;
+        std::function<void()> refuse;
+    };
+    const Refusal refusals[] = {
+        {"the box's note", [] { type("x"); }},
+        {"the owner's refusal", [box] { box->keepRefusedEntry(); }},
+    };
+    for (Refusal const& r : refusals) {
+        SCOPED_TRACE(r.name);
+        box->setFocus(true);
+        CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+        ASSERT_EQ(box->getContentText(), std::string());
+        EXPECT_EQ(shown(box), "Name");
+        r.refuse();
+        EXPECT_EQ(shown(box), "") << "an empty box beside its refusal shows no hint";
+        box->keyEscapeClicked();  // given up: the hint is back
+        EXPECT_EQ(shown(box), "Name");
+    }
 }
 
 TEST_F(RZ4TextBoxTest, SetContentTextAcceptsOnlyFullMatchesAndSendsNothing) {
