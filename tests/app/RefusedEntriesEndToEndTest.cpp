@@ -137,12 +137,13 @@ class DelayRefusalClosed : public ::testing::TestWithParam<Closing> {};
 TEST_P(DelayRefusalClosed, TheMessageGoesAndTheRefusedTextWaitsSelectedWithTheFocus) {
     const Closing& c = GetParam();
     const bool inputToo = std::string(c.name) == "return";
-    const std::string inputFrames = outputFile(std::string("refused-delay-input-shown.txt"));
+    const std::string inputFrames = inputToo ? outputFile("refused-delay-input-shown.txt") : std::string();
     const std::string inputSteps =
-        "key escape\nwait-update\ntouch-tile Home\nwait-screen 3 30\nwait-shown PreDelay\n"
-        "touch-id PreDelay\nwait-screen 15 30\ntouch-id TextBoxMS\nkey ctrl+a\ntype 4 2\nwait-text 4 2\n"
-        "key return\nwait-message A blank cannot be in a figure\nwait-update\nframes " +
-        inputFrames + "\nscreenshot " + outputFile("refused-delay-input-shown.png") + "\n";
+        !inputToo ? std::string()
+                  : "key escape\nwait-update\ntouch-tile Home\nwait-screen 3 30\nwait-shown PreDelay\n"
+                    "touch-id PreDelay\nwait-screen 15 30\ntouch-id TextBoxMS\nkey ctrl+a\ntype 4 2\n"
+                    "wait-text 4 2\nkey return\nwait-message A blank cannot be in a figure\nwait-update\n"
+                    "frames " + inputFrames + "\nscreenshot " + outputFile("refused-delay-input-shown.png") + "\n";
     fakeunit::FakeUnit unit(demoUnit());
     unit.start();
     const std::string name = std::string("refused-delay-") + c.name;
@@ -162,7 +163,7 @@ TEST_P(DelayRefusalClosed, TheMessageGoesAndTheRefusedTextWaitsSelectedWithTheFo
                           << "wait-focus TextBoxMSMid\nwait-selected TextBoxMSMid yes\n"
                           << "wait-update\nwait-update\n"
                           << "frames " << closedFrames << "\nscreenshot " << closedShot << "\n"
-                          << (inputToo ? inputSteps : std::string()) << "say closed\nquit\n";
+                          << inputSteps << "say closed\nquit\n";
     ASSERT_NO_FATAL_FAILURE(
         runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "closed"));
 
