@@ -178,7 +178,7 @@ TEST_P(DelayRefusalClosed, TheMessageGoesAndTheRefusedTextWaitsSelectedWithTheFo
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWay, DelayRefusalClosed,
-                         ::testing::Values(Closing{"tap-on-it", "touch 512 200         # on the message"},
+                         ::testing::Values(Closing{"tap-on-it", "touch 300 716         # on the message, under the Low row"},
                                            Closing{"tap-beside-it", "touch-id DelayRightLow  # Low \"+\""},
                                            Closing{"return", "key return"}, Closing{"escape", "key escape"}),
                          [](::testing::TestParamInfo<Closing> const& info) {
