@@ -144,7 +144,7 @@ TEST(ClipboardEndToEnd, AClipboardHandedOverInPartsPastesWholeOrIsRefusedWithIts
                           << "\nscreenshot " << unreadable
                           << "\n"
                              // The window goes on: a key types as ever.
-                             "key end\ntype z\nkey return\nwait-update\nkey return\nwait-focus\n"
+                             "key end\ntype z\nkey return\nwait-focus\n"
                              "say done\nquit\n";
     ASSERT_NO_FATAL_FAILURE(runHandingOver(
         unit, {"--interface", unit.address(), "--script", script},

@@ -657,7 +657,7 @@ bool RZ4TextBox::insertAtCaret(std::string const& typed) {
     // A note speaks of what was typed before the input it refused: typed over (or the selection the
     // refused input was to replace), that is gone; text put in before it moves it on.
     if (!m_saying.reason().empty()) {
-        if (end > start && start <= m_refusedAt && (start < m_refusedAt || m_refusedAt < end))
+        if (!m_refusalLost || (end > start && start <= m_refusedAt && (start < m_refusedAt || m_refusedAt < end)))
             clearRefusal();
         else if (start < m_refusedAt)
             m_refusedAt += insertion.taken.size();
@@ -720,7 +720,10 @@ void RZ4TextBox::pasteText(std::string const& line) {
 void RZ4TextBox::refuse(std::string const& reason, size_t at) {
     RetainScope keep(this);
     m_refusedAt = at;
-    m_refusalUnconfirmed = true;
+    // A paste of nothing the box takes, or a clipboard not read, loses nothing of what the user
+    // meant to enter: its note goes with the next change, and nothing is left to confirm.
+    m_refusalLost = reason != kPasteEmpty && reason != kClipboardUnreadable;
+    m_refusalUnconfirmed = m_refusalLost;
     m_saying.say(*this, reason, kZNote);
     if (m_text.empty()) displayString();
     sendActionsForEvents(kRZ4TextBoxEventInputRefused);
@@ -796,7 +799,7 @@ void RZ4TextBox::eraseText(size_t start, size_t end) {
     m_edited = true;
     m_entryRefused = false;
     // What was typed before the refused input deleted, the note has nothing left to speak of.
-    if (start < m_refusedAt) clearRefusal();
+    if (!m_refusalLost || start < m_refusedAt) clearRefusal();
     displayString();
     sendActionsForEvents(kRZ4TextBoxEventTextChanged);
 }

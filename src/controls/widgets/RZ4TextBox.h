@@ -40,7 +40,8 @@
 // from what was typed, and the note stays while the edit lasts: through further keys, until the
 // entry is taken (Return, the end of the focus: Tab, a touch elsewhere), given up (Escape, a text
 // set by the owner) or the text it speaks of is gone (what was typed before the refused input is
-// deleted or typed over); another refusal says its own reason. Such an entry is never taken
+// deleted or typed over; a paste of nothing the box takes or an unreadable clipboard, which lose
+// nothing, go with the next change); another refusal says its own reason. Such an entry is never taken
 // unsaid: the first Return (or Tab) after a refusal keeps the entry and the focus and adds to the
 // note that the next one takes the text as it shows; that next one takes it. An owner that says
 // refusals itself (a dialog, in its own panel) turns the box's note off. A paste's blanks at
@@ -413,6 +414,7 @@ private:
     TextBoxNoteSaying m_saying;                  // the last refusal's reason, and its note
     size_t m_refusedAt = 0;                      // where in the text the refused input was to go
     bool m_refusalUnconfirmed = false;           // no Return or Tab has said the text is taken as shown
+    bool m_refusalLost = false;                  // the refused input held something the user meant
     bool m_entryRefused = false;                 // the owner's refusal of the entry speaks of the box
     fw::CCNodeRGBA* m_label = nullptr;           // the label as a node
     fw::CCLabelProtocol* m_labelText = nullptr;  // the same label's text
