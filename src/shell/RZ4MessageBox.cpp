@@ -40,6 +40,12 @@ constexpr float kBusyFrameTime = 0.125f;
 constexpr float kNarrowestPanel = 320.f;
 /// The text's label has this point of its height at the middle of a box of the standard height.
 constexpr float kTitleAnchorY = 0.25f;
+/// A box kept clear of an area is as tall as its lines: this much above its text and below its
+/// cause, and this much between them; so it finds room between a screen's rows.
+constexpr float kCompactMargin = 14.f;
+constexpr float kCompactCauseGap = 4.f;
+/// A box kept clear of an area keeps this far from the window's edges.
+constexpr float kWindowMargin = 8.f;
 
 /// A nine-slice sprite of the image, or an empty one (drawing nothing) when it cannot be loaded.
 CCScale9Sprite* nineSlice(const char* file) {
@@ -99,6 +105,7 @@ bool RZ4MessageBox::initWithTitleAndBackground(std::string const& title, CCScale
 }
 
 RZ4MessageBox::~RZ4MessageBox() {
+    gone();
     CC_SAFE_RELEASE(_background);
     CC_SAFE_RELEASE(_transparent);
 }
@@ -118,8 +125,11 @@ void RZ4MessageBox::displayMessage(std::string const& text, unsigned int flags, 
     _shownInFrame = fw::CCDirector::sharedDirector()->getTotalFrames();
     _active = true;
     _dismissed = nullptr;
+    // The message shown before goes now.
+    gone();
     if (_keepingClear) {
         _keepingClear = false;
+        _compact = false;
         setPosition(_home);
         setPreferredSize(fw::CCSize(_homeWidth, getPreferredSize().height));
     }
@@ -172,11 +182,16 @@ void RZ4MessageBox::showTitle(std::string const& text) {
     setTitleForState(fw::CCString::create(shown), CCControlStateNormal);
 }
 
+float RZ4MessageBox::titleHeight() {
+    fw::CCNode* label = getTitleLabelForState(CCControlStateNormal);
+    return label ? label->getContentSize().height * label->getScaleY() : 0.f;
+}
+
 void RZ4MessageBox::showCause(std::string const& cause) {
     const float standard = nsGuiSpecification::MESSAGE_BOX_HEIGHT;
     if (cause.empty()) {
         if (_cause) _cause->setVisible(false);
-        setHeight(standard);
+        setHeight(_compact ? titleHeight() + 2.f * kCompactMargin : standard);
         return;
     }
     const float width = getPreferredSize().width - 2.f * kCauseSideMargin;
@@ -199,6 +214,15 @@ void RZ4MessageBox::showCause(std::string const& cause) {
     const float tallest = std::max(tallestHeight(), standard);
     LabelFit::fitHeightKeepingEnds(*_cause, cause, room + (tallest - standard), kMaxCauseCharacters);
     const float lines = _cause->getContentSize().height * _cause->getScaleY();
+    if (_compact) {
+        const float title = titleHeight();
+        const float height = std::min(tallest, title + kCompactCauseGap + lines + 2.f * kCompactMargin);
+        setHeight(height);
+        _cause->setPosition(fw::CCPoint(getPreferredSize().width * 0.5f,
+                                        height - kCompactMargin - title - kCompactCauseGap));
+        _cause->setVisible(true);
+        return;
+    }
     const float height = std::min(tallest, standard + std::max(0.f, lines - room));
     setHeight(height);
     _cause->setPosition(fw::CCPoint(getPreferredSize().width * 0.5f, height - standard * (1.f - kCauseTop)));
@@ -212,9 +236,13 @@ void RZ4MessageBox::setHeight(float height) {
     // The text's label sits at the box's centre: in a taller box its anchor rises by the half of
     // what was added, so the text stays under the top edge and the lines under it.
     float anchor = kTitleAnchorY;
-    if (auto* label = getTitleLabelForState(CCControlStateNormal)) {
-        const float labelHeight = label->getContentSize().height * label->getScaleY();
-        if (labelHeight > 0.f) anchor -= (height - standard) * 0.5f / labelHeight;
+    const float labelHeight = titleHeight();
+    if (labelHeight > 0.f) {
+        // A box as tall as its lines has its text's top kCompactMargin under its top edge.
+        if (_compact)
+            anchor = 1.f - (height * 0.5f - kCompactMargin) / labelHeight;
+        else
+            anchor -= (height - standard) * 0.5f / labelHeight;
     }
     setLabelAnchorPoint(fw::CCPoint(0.5f, anchor));
     _busy->setPosition(fw::CCPoint(getPreferredSize().width * 0.5f, standard * 0.25f));
@@ -243,6 +271,7 @@ void RZ4MessageBox::fadeEnded() {
         _endAfterFade = false;
         setVisible(false);
         _active = false;
+        gone();
     }
 }
 
@@ -251,20 +280,38 @@ void RZ4MessageBox::endMessage(bool waitForFade) {
         _endAfterFade = true;
         return;
     }
+    hide();
+    gone();
+}
+
+void RZ4MessageBox::hide() {
     setVisible(false);
     _active = false;
     _untilDismissed = false;
     _dismissed = nullptr;
 }
 
+void RZ4MessageBox::gone() {
+    std::function<void()> action = std::move(_gone);
+    _gone = nullptr;
+    if (action) action();
+}
+
 void RZ4MessageBox::dismiss() {
     std::function<void()> dismissed = std::move(_dismissed);
-    endMessage(false);
+    hide();
+    // The dismissal's action first: what lets go when the message goes must not forget what the
+    // dismissal gives back.
     if (dismissed) dismissed();
+    gone();
 }
 
 void RZ4MessageBox::whenDismissed(std::function<void()> action) {
     _dismissed = std::move(action);
+}
+
+void RZ4MessageBox::whenGone(std::function<void()> action) {
+    _gone = std::move(action);
 }
 
 void RZ4MessageBox::holdForOwnPanel(std::function<void()> closed) {
@@ -280,6 +327,8 @@ void RZ4MessageBox::keepClearOf(fw::CCRect const& area) {
         _homeWidth = getPreferredSize().width;
         _keepingClear = true;
     }
+    // As tall as its lines, so that it finds room between a screen's rows rather than over them.
+    _compact = true;
     // Measured where the box grows from (the screen's centre), then placed as a note is: clear of
     // what it speaks of and, where any place allows, of every other box, button and text, in a
     // narrower panel (more lines for its cause) where the wide one finds no free place. Its text
@@ -297,7 +346,9 @@ void RZ4MessageBox::keepClearOf(fw::CCRect const& area) {
         return getPreferredSize();
     };
     const ClearPlacement::Place place = ClearPlacement::place(
-        area, ClearPlacement::shownFrames(this, {this}), fw::CCRect(0.f, 0.f, screen.width, screen.height),
+        area, ClearPlacement::shownFrames(this, {this}),
+        fw::CCRect(kWindowMargin, kWindowMargin, screen.width - 2.f * kWindowMargin,
+                   screen.height - 2.f * kWindowMargin),
         layout, _homeWidth, std::max(kNarrowestPanel, std::min(titleWidth, _homeWidth)), kScreenMargin);
     layout(place.column);
     const fw::CCPoint centre(place.frame.getMidX(), place.frame.getMidY());

@@ -89,6 +89,10 @@ public:
     /// Called once when the user dismisses the message shown now (a touch, Return or Escape); the
     /// next message, or endMessage, drops it.
     void whenDismissed(std::function<void()> action);
+    /// Called once when the message shown now goes, whichever way: dismissed by the user (after the
+    /// dismissal's action), ended by endMessage (once hidden), replaced by the next message, or with
+    /// the box. What holds something while a message says it lets go here.
+    void whenGone(std::function<void()> action);
     /// Takes the touches and keys for a message its owner draws on a panel of its own (with an "OK"
     /// of its own), as for a message of the box's that waits for dismissal: a tap on the panel or
     /// beside it, Return or Escape closes it, is spent on it, and calls `closed` once. The box shows
@@ -98,7 +102,8 @@ public:
     /// message speaks of stays in view: it stands beside the area, within the screen, clear of every
     /// other box, button and text where any place allows (ClearPlacement, as a text box's note),
     /// narrower where the full width finds no free place (its text keeps its line, its cause takes
-    /// more lines). The next message stands where the box was placed, at its width.
+    /// more lines), as tall as its lines and within a small margin of the window's edges. The next
+    /// message stands where the box stood before, at its size.
     void keepClearOf(fw::CCRect const& area);
 
     // --- State ---
@@ -153,12 +158,18 @@ private:
     void setHeight(float height);
     /// The tallest the box may grow about its centre without leaving the screen.
     float tallestHeight();
+    /// The height of the text's line as shown.
+    float titleHeight();
     /// Runs from the fade sequence once its fade-out has ended.
     void fadeEnded();
     /// The user ended a message that waited for it.
     void dismiss();
     /// A key ends a message that waits for dismissal, and is spent on it.
     void keyDismisses();
+    /// Hides the box at once and makes it inactive, dropping the shown message's actions.
+    void hide();
+    /// The shown message has gone: its going's action runs, once.
+    void gone();
 
     bool _active = false;
     bool _modal = false;
@@ -171,8 +182,10 @@ private:
     fw::CCLabelBMFont* _cause = nullptr;                    ///< child, made with the first cause
     bool _endAfterFade = false;
     std::function<void()> _dismissed;  ///< what the user's dismissal of the shown message calls
+    std::function<void()> _gone;       ///< what the shown message's going calls
     fw::CCPoint _home;                 ///< where the box stood before it kept clear of an area
     float _homeWidth = 0.f;            ///< and how wide it was
     bool _keepingClear = false;
+    bool _compact = false;  ///< kept clear of an area: as tall as its lines
     RZ4Message _shownMessage;  ///< the message shown, laid out again as the box is placed
 };

@@ -30,6 +30,11 @@ RefusedEntry::RefusedEntry(Say say) : _say(std::move(say)) {
 }
 
 RefusedEntry::~RefusedEntry() {
+    // While a box is held through the message box, its message is still shown: its actions point here.
+    if (_messages && _box) {
+        _messages->whenDismissed(nullptr);
+        _messages->whenGone(nullptr);
+    }
     hold(nullptr);
     living().erase(std::remove(living().begin(), living().end(), this), living().end());
 }
@@ -56,19 +61,24 @@ void RefusedEntry::refuse(RZ4TextBox* box, std::string const& why, std::string c
         _dialog->showReason(why);
         return;
     }
-    hold(box);
     if (_say) {
+        hold(box);
         _say(why, cause);
         return;
     }
     if (!_messages) return;
+    // Shown first: the message it replaces goes, and lets go of what it held.
     _messages->displayMessage(why, RZ4MessageBox::kUntilDismissed, cause);
     // The text being mended stays in view beside the message.
     const fw::CCSize size = box->getContentSize();
     const fw::CCPoint low = box->convertToWorldSpace(fw::CCPointZero);
     const fw::CCPoint high = box->convertToWorldSpace(fw::CCPoint(size.width, size.height));
     _messages->keepClearOf(fw::CCRect(low.x, low.y, high.x - low.x, high.y - low.y));
+    hold(box);
     _messages->whenDismissed([this] { closed(); });
+    // Ended by its screen (the figure it refused was answered) or replaced by another message, the
+    // refusal is no longer said, and the screen may be left.
+    _messages->whenGone([this] { hold(nullptr); });
 }
 
 void RefusedEntry::closed() {

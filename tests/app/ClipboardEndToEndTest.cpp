@@ -110,7 +110,7 @@ TEST(ClipboardEndToEnd, APasteRightAfterAnotherProgramCopiesGivesItsTextNotAnEar
                              "key ctrl+v\n"
                              "wait-text "
                           << b128 << "\nwait-text " << RZ4TextBox::kNameTooLong << "\nscreenshot " << shot
-                          << "\nkey return\n"
+                          << "\nkey return\nwait-update\nkey return\n"
                              "wait-no-dialog\n"
                              "wait-value \\\\Storage\\Presets\\SV\\Name_5 "
                           << b128 << "\nsay done\nquit\n";

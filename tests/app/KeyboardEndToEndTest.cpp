@@ -93,12 +93,14 @@ TEST(KeyboardEndToEnd, ChordsTypeNothingCtrlAReplacesAProposedNameAndTheClipboar
         << name5
         << "\"LateTest Store-B\"\n"
         // Another program's copy, pasted over the selection with Shift+Insert: what a name cannot hold
-        // is left out, as when typed.
+        // is left out, as when typed, and the first Return says that the next takes the name so.
         << "clipboard Caf\xC3\xA9 Night/2\n"
         << openSlot5Dialog(12, "Rename preset 05")
         << "key ctrl+a\n"
            "key shift+insert\n"
            "wait-text Caf Night2\n"
+           "key return\n"
+           "wait-update\n"
            "key return\n"
            "wait-no-dialog\n"
         << name5 << "\"Caf Night2\"\n"

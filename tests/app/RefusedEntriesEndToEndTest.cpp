@@ -72,6 +72,53 @@ std::vector<std::string> changesOf(fakeunit::FakeUnit const& unit, std::string c
     return out;
 }
 
+/// The message's lines (the texts no component owns), with the margin of the panel about them,
+/// meet no component (a control, a box, a picture or the track it slides along) and no other text.
+void expectMessageCoversNothing(std::string const& framesFile) {
+    constexpr float kPanelMargin = 10.f;
+    std::vector<std::pair<std::string, apptest::Frame>> others;
+    bool said = false;
+    apptest::Frame message;
+    std::ifstream in(framesFile);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string word, owner, text;
+        apptest::Frame f;
+        int shown = 0;
+        if (!(fields >> word >> f.x >> f.y >> f.w >> f.h >> shown) || shown != 1) continue;
+        if (word == "text") {
+            fields >> owner;
+            std::getline(fields >> std::ws, text);
+            if (owner == "-") {
+                if (!said) message = f;
+                const float right = std::max(message.x + message.w, f.x + f.w);
+                const float bottom = std::max(message.y + message.h, f.y + f.h);
+                message.x = std::min(message.x, f.x);
+                message.y = std::min(message.y, f.y);
+                message.w = right - message.x;
+                message.h = bottom - message.y;
+                said = true;
+                continue;
+            }
+        } else if (word.rfind("Layout", 0) == 0) {
+            continue;  // a row's group: what it holds is listed
+        }
+        others.emplace_back(word == "text" ? text : word, f);
+    }
+    ASSERT_TRUE(said) << framesFile;
+    message.x -= kPanelMargin;
+    message.y -= kPanelMargin;
+    message.w += 2.f * kPanelMargin;
+    message.h += 2.f * kPanelMargin;
+    for (auto const& [what, f] : others) {
+        const bool apart = message.x + message.w <= f.x || f.x + f.w <= message.x ||
+                           message.y + message.h <= f.y || f.y + f.h <= message.y;
+        EXPECT_TRUE(apart) << "the message at " << message.x << "," << message.y << " " << message.w << "x"
+                           << message.h << " covers " << what;
+    }
+}
+
 // --- The delay box's refusal, closed each way ---
 
 struct Closing {
@@ -85,11 +132,20 @@ void PrintTo(Closing const& c, std::ostream* os) {
 
 class DelayRefusalClosed : public ::testing::TestWithParam<Closing> {};
 
-// Output Delay, Mid ms box, "abc" and Return: the message leaves the Mid row in view. Closed, it
+// Output Delay, Mid ms box, "abc" and Return: the message covers nothing of the screen. Closed, it
 // stays closed; "abc" waits in its box, selected, with the focus; the unit hears nothing, and the
-// Low "+" tapped beside the message does not step the Low delay.
+// Low "+" tapped beside the message does not step the Low delay. Once (closed by Return), Input
+// Delay's "4 2" too: its message covers nothing either.
 TEST_P(DelayRefusalClosed, TheMessageGoesAndTheRefusedTextWaitsSelectedWithTheFocus) {
     const Closing& c = GetParam();
+    const bool inputToo = std::string(c.name) == "return";
+    const std::string inputFrames = inputToo ? outputFile("refused-delay-input-shown.txt") : std::string();
+    const std::string inputSteps =
+        !inputToo ? std::string()
+                  : "key escape\nwait-update\ntouch-tile Home\nwait-screen 3 30\nwait-shown PreDelay\n"
+                    "touch-id PreDelay\nwait-screen 15 30\ntouch-id TextBoxMS\nkey ctrl+a\ntype 4 2\n"
+                    "wait-text 4 2\nkey return\nwait-message A blank cannot be in a figure\nwait-update\n"
+                    "frames " + inputFrames + "\nscreenshot " + outputFile("refused-delay-input-shown.png") + "\n";
     fakeunit::FakeUnit unit(demoUnit());
     unit.start();
     const std::string name = std::string("refused-delay-") + c.name;
@@ -109,11 +165,13 @@ TEST_P(DelayRefusalClosed, TheMessageGoesAndTheRefusedTextWaitsSelectedWithTheFo
                           << "wait-focus TextBoxMSMid\nwait-selected TextBoxMSMid yes\n"
                           << "wait-update\nwait-update\n"
                           << "frames " << closedFrames << "\nscreenshot " << closedShot << "\n"
-                          << "say closed\nquit\n";
+                          << inputSteps << "say closed\nquit\n";
     ASSERT_NO_FATAL_FAILURE(
         runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "closed"));
 
     EXPECT_TRUE(shows(shownFrames, kDelaySaid));
+    expectMessageCoversNothing(shownFrames);
+    if (inputToo) expectMessageCoversNothing(inputFrames);
     EXPECT_EQ(textOf(shownFrames, "TextBoxMSMid"), "abc") << "the refused text stays in its box";
     EXPECT_FALSE(shows(closedFrames, kDelaySaid)) << "closed, it stays closed";
     EXPECT_EQ(textOf(closedFrames, "TextBoxMSMid"), "abc");
@@ -122,7 +180,7 @@ TEST_P(DelayRefusalClosed, TheMessageGoesAndTheRefusedTextWaitsSelectedWithTheFo
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWay, DelayRefusalClosed,
-                         ::testing::Values(Closing{"tap-on-it", "touch 512 200         # on the message"},
+                         ::testing::Values(Closing{"tap-on-it", "touch 300 716         # on the message, under the Low row"},
                                            Closing{"tap-beside-it", "touch-id DelayRightLow  # Low \"+\""},
                                            Closing{"return", "key return"}, Closing{"escape", "key escape"}),
                          [](::testing::TestParamInfo<Closing> const& info) {
@@ -176,8 +234,11 @@ TEST(RefusedEntriesEndToEnd, ReturnClosesTheProxyRefusalAndTheTypedPortWaitsSele
     EXPECT_EQ(savedSettings().proxyPort, "3128");
 }
 
-// "ø" and "_" typed into the address box are refused as they are typed, each named in the box's note;
-// "a..b" and Return is said on the panel, which OK closes, leaving "a..b" selected with the focus.
+// "ø" and "_" typed into the address box are refused as they are typed, each named in the box's note,
+// which stays through the keys after it; Return first says that the next one takes the address as it
+// shows, and "a..b" is then said on the panel, which OK closes, leaving "a..b" selected with the
+// focus. "my_proxy" typed at a typist's pace keeps its note until Return has said that "myproxy" is
+// what a second Return saves.
 TEST(RefusedEntriesEndToEnd, TheProxyAddressNamesARefusedCharacterAsTypedAndKeepsARefusedAddress) {
     fakeunit::FakeUnit unit(demoUnit());
     unit.start();
@@ -186,21 +247,31 @@ TEST(RefusedEntriesEndToEnd, TheProxyAddressNamesARefusedCharacterAsTypedAndKeep
     const std::string closedFrames = outputFile("refused-proxy-address-closed.txt");
     const std::string noteFrames = outputFile("refused-proxy-address-note.txt");
     const std::string shot = outputFile("refused-proxy-address-note.png");
+    const std::string typedFrames = outputFile("refused-proxy-address-typed.txt");
+    const std::string saidFrames = outputFile("refused-proxy-address-said.txt");
     const std::filesystem::path scratch = prepareRun("refused-proxy-address-dirs");
     const std::string script = (scratch / "script.txt").string();
     std::ofstream(script) << kToUtilities << "touch-id ProxyIP\ntype a\ntype \xc3\xb8\n"
                           << "wait-text \"\xc3\xb8\"" << rule << "\nwait-update\nframes " << noteFrames
                           << "\nscreenshot " << shot << "\n"
                           << "type _\nwait-text \"_\"" << rule << "\n"
-                          << "type ..b\nkey return\n"
+                          << "type .\ntype .\ntype b\nwait-text a..b\nwait-update\nframes " << typedFrames
+                          << "\nkey return\nwait-update\nkey return\n"
                           << "wait-text " << ProxySettings::kAddressLabel << "\nwait-update\n"
                           << "touch-id OKButton\nwait-update\n"
                           << "wait-focus ProxyIP\nwait-selected ProxyIP yes\n"
-                          << "frames " << closedFrames << "\nsay done\nquit\n";
+                          << "frames " << closedFrames << "\n"
+                          << "type m\ntype y\ntype _\ntype p\ntype r\ntype o\ntype x\ntype y\nwait-text myproxy\n"
+                          << "key return\nwait-update\nframes " << saidFrames << "\nkey return\nwait-focus\n"
+                          << "say done\nquit\n";
     ASSERT_NO_FATAL_FAILURE(
         runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
 
     EXPECT_EQ(textOf(closedFrames, "ProxyIP"), "a..b") << "neither refused character went in";
+    EXPECT_TRUE(shows(typedFrames, "\"_\"" + rule)) << "the note stays through the keys after it";
+    EXPECT_EQ(textOf(typedFrames, "ProxyIP"), "a..b");
+    EXPECT_TRUE(shows(saidFrames, "\"_\"" + rule + " Return again takes \"myproxy\" as it shows"))
+        << "the first Return says what the second saves";
     // The note stands clear of its box and of every other box, button and text on the screen.
     std::vector<std::pair<std::string, apptest::Frame>> others;
     apptest::Frame note;
@@ -230,7 +301,7 @@ TEST(RefusedEntriesEndToEnd, TheProxyAddressNamesARefusedCharacterAsTypedAndKeep
             note.x + note.w <= f.x || f.x + f.w <= note.x || note.y + note.h <= f.y || f.y + f.h <= note.y;
         EXPECT_TRUE(apart) << "the note covers " << what;
     }
-    EXPECT_EQ(savedSettings().proxyIP, "");
+    EXPECT_EQ(savedSettings().proxyIP, "myproxy");
 }
 
 // A line too long to paste into the User box: its note keeps off the Password box below.

@@ -2,9 +2,9 @@
 // the demonstration unit served by a fake unit: in the preset screen's name dialog and in the
 // discovery screen's address dialog a character the box cannot hold is named in the dialog's own
 // panel, which grows upward to hold the wrapped reason while nothing beside the dialog changes; the
-// reason goes with the next key the box takes (it spoke of the text before it); and a Return typed
-// right after a refused character still ends the entry (the unit receives the name; the address
-// dialog closes, the address taken).
+// reason stays through the keys after it (the entry is still not what was typed); and a Return typed
+// right after a refused character says that the next one takes the text as it shows, which that one
+// does (the unit receives the name; the address dialog closes, the address taken).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -143,6 +143,8 @@ TEST(TextBoxNotesEndToEnd, ANameDialogSaysTheRefusedCharacterInsideItselfUntilRe
                           << slashed
                           << "\n"
                              "key return\n"
+                             "wait-update\n"
+                             "key return\n"
                              "wait-no-dialog\n"
                              "wait-value \\\\Storage\\Presets\\SV\\Name_5 \"Late!\"\n"
                              "say done\nquit\n";
@@ -153,8 +155,8 @@ TEST(TextBoxNotesEndToEnd, ANameDialogSaysTheRefusedCharacterInsideItselfUntilRe
     // The reason names the character, and its lines lie within the dialog's panel.
     const std::string said = "\"" + slashed + "\" cannot be in a name. " + RZ4TextBox::kNameCharacters;
     expectShownInsideThePanel(afterFrames, said);
-    for (std::string const& frames : {beforeFrames, takenFrames})
-        for (DrawnText const& t : drawnTexts(frames)) EXPECT_FALSE(t.text == said && t.shows) << frames;
+    for (DrawnText const& t : drawnTexts(beforeFrames)) EXPECT_FALSE(t.text == said && t.shows);
+    expectShownInsideThePanel(takenFrames, said);  // the name is still not what was typed
     expectOnlyTheDialogGrew(before, after);
 }
 
@@ -188,6 +190,8 @@ TEST(TextBoxNotesEndToEnd, TheAddressDialogSaysTheRefusedCharacterInsideItselfAn
                           << "\nwait-update\nframes " << takenFrames << "\ntype " << slashed
                           << "\n"
                              "key return\n"
+                             "wait-update\n"
+                             "key return\n"
                              "wait-no-dialog\n"
                              "say done\nquit\n";
     ASSERT_NO_FATAL_FAILURE(
@@ -195,8 +199,7 @@ TEST(TextBoxNotesEndToEnd, TheAddressDialogSaysTheRefusedCharacterInsideItselfAn
 
     const std::string said = "\"" + slashed + "\" cannot be in an address. " + RZ4TextBox::kAddressRefused;
     expectShownInsideThePanel(afterFrames, said);
-    for (DrawnText const& t : drawnTexts(takenFrames))
-        EXPECT_FALSE(t.text == said && t.shows) << "the address it spoke of is mended";
+    expectShownInsideThePanel(takenFrames, said);  // typed on after it, still said
     expectOnlyTheDialogGrew(before, after);
 }
 

@@ -111,7 +111,7 @@ TEST(TextsEndToEnd, AProxyAddressWithABlankIsRefusedWithItsReasonAndNeverSaved) 
                           // Refused as it is typed, the blank named in the box's note.
                           << "type proxy example.com\nwait-text \" \" cannot be in the proxy's address. "
                           << ProxySettings::kAddressCharacters << "\nscreenshot " << shot
-                          << "\nkey return\nwait-focus\n"
+                          << "\nkey return\nwait-update\nkey return\nwait-focus\n"
                           // With no address saved, "Use a Proxy" stays off and says why.
                           << "touch-id ProxyEnable\n"
                           << "wait-text The proxy needs an address before it can be used\n"

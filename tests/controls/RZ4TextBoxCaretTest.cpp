@@ -384,10 +384,12 @@ TEST_F(RZ4TextBoxCaretTest, TheNoteStaysThroughKeysThatChangeNothingAndGoesWithT
         std::string text;
         std::string refusal;
     };
+    // The note speaks of what was typed before the refused key: it stays while that stays.
     const Change changes[] = {
-        {"a key taken", {"2"}, "12", ""},
-        {"a delete", {"<"}, "", ""},
-        {"a paste taken", {"A", "V"}, "127.0.0.2", ""},
+        {"a key taken after it", {"2"}, "12", said},
+        {"a key taken, then deleted", {"2", "<"}, "1", said},
+        {"what came before it deleted", {"<"}, "", ""},
+        {"a paste over all of it", {"A", "V"}, "127.0.0.2", ""},
         {"keys refused, said anew", {slashed + "2"}, "1", said},
     };
     box->setFocus(false);
@@ -406,18 +408,21 @@ TEST_F(RZ4TextBoxCaretTest, TheNoteStaysThroughKeysThatChangeNothingAndGoesWithT
         box->setContentText("");
     }
 
-    // Each way the edit ends takes it away.
+    // Each way the edit ends takes it away; Return and Tab first say that the next one takes the
+    // text as it shows, so an entry other than the one typed is never taken unsaid.
     struct Ending {
         const char* name;
         std::function<void()> end;
+        const char* saysFirst;
     };
     const Ending endings[] = {
-        {"Return", [] { keys({"\r"}); }},
-        {"Tab", [] { CCIMEDispatcher::sharedDispatcher()->dispatchFocusNext(false); }},
-        {"a touch elsewhere", [&] { tap(kBoxX, kBoxY - 100.f); }},
-        {"Escape", [&] { box->keyEscapeClicked(); }},
-        {"the focus taken away", [&] { box->setFocus(false); }},
-        {"a text the owner sets", [&] { box->setContentText("10.0.0.1"); }},
+        {"Return", [] { keys({"\r"}); }, "\nReturn again takes the box empty"},
+        {"Tab", [] { CCIMEDispatcher::sharedDispatcher()->dispatchFocusNext(false); },
+         "\nTab again takes the box empty"},
+        {"a touch elsewhere", [&] { tap(kBoxX, kBoxY - 100.f); }, nullptr},
+        {"Escape", [&] { box->keyEscapeClicked(); }, nullptr},
+        {"the focus taken away", [&] { box->setFocus(false); }, nullptr},
+        {"a text the owner sets", [&] { box->setContentText("10.0.0.1"); }, nullptr},
     };
     for (Ending const& e : endings) {
         SCOPED_TRACE(e.name);
@@ -425,6 +430,12 @@ TEST_F(RZ4TextBoxCaretTest, TheNoteStaysThroughKeysThatChangeNothingAndGoesWithT
         keys({slashed});
         ASSERT_TRUE(note->isVisible());
         e.end();
+        if (e.saysFirst) {
+            EXPECT_EQ(RZ4TextBox::hasFocus, box);
+            EXPECT_TRUE(note->isVisible());
+            EXPECT_EQ(box->refusalText(), said + e.saysFirst);
+            e.end();
+        }
         EXPECT_FALSE(note->isVisible());
         EXPECT_EQ(box->refusalText(), "");
         if (RZ4TextBox::hasFocus) RZ4TextBox::hasFocus->setFocus(false);

@@ -1,6 +1,7 @@
 // The text box: input modes, enter and focus, events, deleting, the mask and the caret; select all,
 // copy, cut and paste, the selection's highlight, and Tab.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,14 +142,16 @@ TEST_F(RZ4TextBoxTest, EnterOnAnIncompleteTextEndsTheEntryAsATouchElsewhereDoes)
     const struct {
         const char* input;
         std::vector<std::string> events;
+        bool returnAgain = false;
     } cases[] = {
         {"192.168\r", {"box:1", "box:2", "box:8", "box:32"}},
         {"\x03", {"box:2", "box:8", "box:32"}},
         // Kept whole for the owners of 2 and 8 to refuse, then emptied as the focus goes.
         {"192.168.1.20.\n", {"box:1", "box:2", "box:8", "box:32"}},
-        // A refused character in the same input is said, and the Return typed with it still ends it.
-        {"\xC3\xB8\r", {"box:64", "box:2", "box:8", "box:32"}},
-        {"1x\r", {"box:64", "box:2", "box:8", "box:32"}},
+        // A refused character in the same input is said, and the Return typed with it says that the
+        // next one takes the text as it shows; that one ends it.
+        {"\xC3\xB8\r", {"box:64", "box:64", "box:2", "box:8", "box:32"}, true},
+        {"1x\r", {"box:64", "box:64", "box:2", "box:8", "box:32"}, true},
     };
     RZ4TextBox* box = addBox("box");
     box->setInputMode(Mode::kRZ4TextBoxInputModeIPv4);
@@ -158,6 +161,10 @@ TEST_F(RZ4TextBoxTest, EnterOnAnIncompleteTextEndsTheEntryAsATouchElsewhereDoes)
         box->setFocus(true);
         log->entries.clear();
         type(c.input);
+        if (c.returnAgain) {
+            EXPECT_EQ(RZ4TextBox::hasFocus, box) << "the first Return only said it";
+            type("\r");
+        }
         EXPECT_EQ(log->entries, c.events);
         EXPECT_EQ(RZ4TextBox::hasFocus, nullptr);
         EXPECT_FALSE(CCEGLView::sharedOpenGLView()->isIMEKeyboardOpen());
@@ -206,17 +213,24 @@ TEST_F(RZ4TextBoxTest, AHeldFocusStaysThroughTouchesOutsideAndEntersUntilGivenUp
     type("c");
     EXPECT_EQ(held->getContentText(), std::string("abc"));
 
-    // A name box held for a dialog: the Return after a character it cannot hold reaches the owner.
+    // A name box held for a dialog: the Return after a character it cannot hold first says that
+    // the next one takes the name as it shows, which then reaches the owner.
     held->setInputMode(Mode::kRZ4TextBoxInputModeFileName);
     held->setContentText("Live");
     log->entries.clear();
     type("\xC3\xB8\r");
-    EXPECT_EQ(log->entries, (std::vector<std::string>{"held:64", "held:2"}));
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"held:64", "held:64"}));
+    EXPECT_EQ(held->refusalText(),
+              "\"\xC3\xB8\" cannot be in a name. " + std::string(RZ4TextBox::kNameCharacters) +
+                  "\nReturn again takes \"Live\" as it shows");
+    type("\r");
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"held:64", "held:64", "held:2"}));
     EXPECT_EQ(held->getContentText(), std::string("Live"));
     EXPECT_EQ(held->refusalText(), "") << "the entry ended, and its note with it";
     log->entries.clear();
     type("!\xC3\xB8\n");
-    EXPECT_EQ(log->entries, (std::vector<std::string>{"held:1", "held:64", "held:2"}));
+    type("\n");
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"held:1", "held:64", "held:64", "held:2"}));
     EXPECT_EQ(held->getContentText(), std::string("Live!"));
 
     tap(300.f, 400.f);
@@ -676,6 +690,39 @@ TEST_F(RZ4TextBoxTest, TheLabelShowsThePlaceHolderTheTextOrItsMask) {
     EXPECT_EQ(box->getLabel()->getColor(), kPlaceHolderGrey);
     box->setPlaceHolder(nullptr);
     EXPECT_EQ(shown(box), "");
+}
+
+// A placeholder reads as a hint: dimmed, and not shown at all while a refusal speaks of the box (an
+// emptied box beside "needs an address" must look empty), neither the box's own note nor its
+// owner's refusal of the entry.
+TEST_F(RZ4TextBoxTest, APlaceholderIsDimmedAndNotShownWhileARefusalSpeaksOfTheBox) {
+    RZ4TextBox* box = addBox("box");
+    box->setInputMode(Mode::kRZ4TextBoxInputModeIPv4);
+    EXPECT_EQ(shown(box), "Name");
+    EXPECT_LT(box->getLabel()->getOpacity(), 255) << "dimmed";
+    box->setFocus(true);
+    type("1");
+    EXPECT_EQ(box->getLabel()->getOpacity(), 255) << "a text is not";
+
+    struct Refusal {
+        const char* name;
+        std::function<void()> refuse;
+    };
+    const Refusal refusals[] = {
+        {"the box's note", [] { type("x"); }},
+        {"the owner's refusal", [box] { box->keepRefusedEntry(); }},
+    };
+    for (Refusal const& r : refusals) {
+        SCOPED_TRACE(r.name);
+        box->setFocus(true);
+        CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+        ASSERT_EQ(box->getContentText(), std::string());
+        EXPECT_EQ(shown(box), "Name");
+        r.refuse();
+        EXPECT_EQ(shown(box), "") << "an empty box beside its refusal shows no hint";
+        box->keyEscapeClicked();  // given up: the hint is back
+        EXPECT_EQ(shown(box), "Name");
+    }
 }
 
 TEST_F(RZ4TextBoxTest, SetContentTextAcceptsOnlyFullMatchesAndSendsNothing) {

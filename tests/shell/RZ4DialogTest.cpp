@@ -487,12 +487,13 @@ TEST_F(RZ4DialogTest, AReasonGoesOnceTheTextIsEditedAndALongNameInItStaysInsideT
     EXPECT_TRUE(dialog->isShown());
 }
 
-TEST_F(RZ4DialogTest, WhatTheTextBoxRefusesIsSaidInThePanelUntilTheTextChanges) {
+TEST_F(RZ4DialogTest, WhatTheTextBoxRefusesIsSaidInThePanelUntilTheEntryIsTaken) {
     font("Fonts/HelMid18pt.fnt");
     RZ4Dialog* dialog = makeDialog(kEdit, RZ4TextBox::kRZ4TextBoxInputModeFileName);
     dialog->show(true);
     const fw::CCRect before = dialog->getPanel()->boundingBox();
-    type("Club\xC3\xB8");
+    type("Club");
+    type("\xC3\xB8");
     const std::string said = "\"\xC3\xB8\" cannot be in a name. " + std::string(RZ4TextBox::kNameCharacters);
     EXPECT_EQ(dialog->getReason(), said);
     fw::CCNode* note = dialog->getTextBox()->getRefusalNote();
@@ -508,9 +509,15 @@ TEST_F(RZ4DialogTest, WhatTheTextBoxRefusesIsSaidInThePanelUntilTheTextChanges) 
     EXPECT_EQ(dialog->getReason(), said) << "a key that changes nothing keeps it";
     fw::CCIMEDispatcher::sharedDispatcher()->dispatchMoveCaret(fw::CCIMECaretMove::End, false);
     type(" Night");
-    EXPECT_EQ(dialog->getReason(), "") << "the text it spoke of changed";
-    type("\xC3\xB8");
+    EXPECT_EQ(dialog->getReason(), said) << "the name is still not what was typed";
+    for (int i = 0; i < 7; ++i) fw::CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+    EXPECT_EQ(dialog->getString(), "Clu");
+    EXPECT_EQ(dialog->getReason(), "") << "what came before the refused character is gone";
+    type("b Night\xC3\xB8");
     EXPECT_EQ(dialog->getReason(), said) << "said anew";
+    type("\r");
+    EXPECT_EQ(owner->take(), std::vector<std::string>{}) << "not taken unsaid";
+    EXPECT_EQ(dialog->getReason(), said + "\nReturn again takes \"Club Night\" as it shows");
     type("\r");
     EXPECT_EQ(owner->take(), std::vector<std::string>{std::to_string(kEdit) + ":2"});
     EXPECT_EQ(dialog->getReason(), "") << "the entry ended";

@@ -436,7 +436,7 @@ TEST_F(RZ4MessageBoxTest, AMessageKeepsClearOfWhatItSpeaksOfAndOfTheOthersUntilT
     };
     const Case cases[] = {
         {"a box near the top", fw::CCRect(500.f, 600.f, 60.f, 30.f), false, Case::Below},
-        {"a box near the bottom", fw::CCRect(500.f, 100.f, 60.f, 30.f), false, Case::Above},
+        {"a box near the bottom", fw::CCRect(500.f, 50.f, 60.f, 30.f), false, Case::Above},
         {"a box left of a wall", fw::CCRect(100.f, 370.f, 60.f, 30.f), true, Case::Beside},
     };
     for (const Case& c : cases) {

@@ -122,4 +122,32 @@ TEST_F(RefusedEntryTest, AScreenHoldsARefusalOfItsBoxUntilItIsClosed) {
     box->keyEscapeClicked();
 }
 
+// A refusal whose message goes otherwise than by the user (its screen ends it once the figure is
+// answered, or another message takes its place) is no longer said: the screen may be left.
+TEST_F(RefusedEntryTest, ARefusalWhoseMessageGoesAnyWayNoLongerHoldsTheScreen) {
+    struct Going {
+        const char* name;
+        void (*go)(RZ4MessageBox*);
+    };
+    const Going ways[] = {
+        {"ended by the screen", [](RZ4MessageBox* m) { m->endMessage(false); }},
+        {"replaced by another message", [](RZ4MessageBox* m) { m->displayMessage("Connecting", 0); }},
+        {"replaced by another that waits", [](RZ4MessageBox* m) { m->displayMessage("Lost", RZ4MessageBox::kUntilDismissed); }},
+    };
+    for (Going const& w : ways) {
+        SCOPED_TRACE(w.name);
+        tap(512.f, 384.f);
+        ASSERT_EQ(RZ4TextBox::hasFocus, box);
+        fw::CCIMEDispatcher::sharedDispatcher()->dispatchSelectAll();
+        type("abc\r");
+        ASSERT_TRUE(RefusedEntry::saidWithin(scene));
+        w.go(messages);
+        EXPECT_FALSE(RefusedEntry::saidWithin(scene));
+        messages->endMessage(false);
+        run(0.1f);
+        EXPECT_NE(RZ4TextBox::hasFocus, box) << "only the user's closing gives the focus back";
+        box->setContentText("12.5");
+    }
+}
+
 }  // namespace

@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "controls/widgets/RZ4TextBox.h"
 #include "framework/model/base/CCAffineTransform.h"
 #include "framework/model/base/CCArray.h"
 #include "framework/model/extension/CCControl.h"
+#include "framework/model/extension/CCScale9Sprite.h"
+#include "framework/model/extension/CCScrollView.h"
 #include "framework/model/nodes/CCLabelProtocol.h"
 #include "framework/model/nodes/CCNode.h"
 #include "framework/model/nodes/CCRGBAProtocol.h"
+#include "framework/model/nodes/CCSprite.h"
 
 using namespace fw;
 
@@ -24,15 +28,18 @@ constexpr float kNoCover = 1.f;
 // worth fewer lines, one across the screen is not.
 constexpr float kHeightCost = 0.25f;
 
+float area(CCRect const& r) {
+    return r.size.width * r.size.height;
+}
+
 // The area of `spot` that `others` cover; it stops adding once past `enough` (a place covering
 // that much has lost already).
-float coverOf(CCRect const& spot, std::vector<CCRect> const& others,
+float coverOf(CCRect const& spot, std::vector<CCRect const*> const& others,
               float enough = std::numeric_limits<float>::max()) {
     float covered = 0.f;
-    for (CCRect const& other : others) {
-        if (!spot.intersectsRect(other)) continue;
-        const CCRect common = spot.intersection(other);
-        covered += common.size.width * common.size.height;
+    for (CCRect const* other : others) {
+        if (!spot.intersectsRect(*other)) continue;
+        covered += area(spot.intersection(*other));
         if (covered > enough) break;
     }
     return covered;
@@ -46,10 +53,9 @@ void clampedOnce(std::vector<float>& edges, float low, float high, float extent)
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
 }
 
-float distance(CCRect const& a, CCRect const& b) {
-    const float dx = std::max({0.f, b.getMinX() - a.getMaxX(), a.getMinX() - b.getMaxX()});
-    const float dy = std::max({0.f, b.getMinY() - a.getMaxY(), a.getMinY() - b.getMaxY()});
-    return std::sqrt(dx * dx + dy * dy);
+// How far the span [low, low + extent] lies from [from, to].
+float apart(float low, float extent, float from, float to) {
+    return std::max({0.f, from - (low + extent), low - to});
 }
 
 // Below the subject reads first, as a field's hint does; then above, right, left.
@@ -60,21 +66,83 @@ float sideCost(CCRect const& spot, CCRect const& subject) {
     return 1.5f;
 }
 
-void collect(CCNode* node, std::vector<CCNode const*> const& skip, std::vector<CCRect>& frames) {
+// Edges along one axis, each with how far a place starting there lies from the subject, nearest
+// first; `order` keeps the edge's rank among the edges ascending (ties go to the lower one).
+struct Edge {
+    float at;
+    float off;
+    size_t order;
+};
+std::vector<Edge> nearestFirst(std::vector<float> const& edges, float extent, float from, float to) {
+    std::vector<Edge> out;
+    out.reserve(edges.size());
+    for (size_t i = 0; i < edges.size(); ++i) out.push_back({edges[i], apart(edges[i], extent, from, to), i});
+    std::stable_sort(out.begin(), out.end(), [](Edge const& a, Edge const& b) { return a.off < b.off; });
+    return out;
+}
+
+// --- What shows on the stage ---
+
+struct Shown {
+    std::vector<CCRect> frames;    // boxes, controls, texts
+    std::vector<CCRect> pictures;  // pictures, and the tracks they move along
+};
+
+bool isPicture(CCNode* node) {
+    if (dynamic_cast<CCLabelProtocol*>(node)) return false;  // a text, drawn from its own texture
+    if (auto* sprite = dynamic_cast<CCSprite*>(node)) return sprite->getTexture() != nullptr;
+    return dynamic_cast<extension::CCScale9Sprite*>(node) != nullptr;
+}
+
+// A group that holds pictures and nothing else (a speaker and the track it slides along) shows as
+// a whole: the picture may stand anywhere in it.
+bool isTrack(CCNode* node) {
+    CCArray* children = node->getChildren();
+    if (!children || children->count() == 0 || dynamic_cast<CCSprite*>(node)) return false;
+    for (unsigned int i = 0; i < children->count(); ++i)
+        if (!isPicture(dynamic_cast<CCNode*>(children->objectAtIndex(i)))) return false;
+    return true;
+}
+
+// `frame` as far as `clip` shows it; an empty clip clips nothing.
+bool clipped(CCRect& frame, CCRect const& clip) {
+    if (clip.size.width <= 0.f && clip.size.height <= 0.f) return frame.size.width > 0.f && frame.size.height > 0.f;
+    if (!frame.intersectsRect(clip)) return false;
+    frame = frame.intersection(clip);
+    return frame.size.width > 0.f && frame.size.height > 0.f;
+}
+
+void collect(CCNode* node, std::vector<CCNode const*> const& skip, CCRect const& clip, Shown& shown) {
     if (!node || !node->isVisible()) return;
     if (std::find(skip.begin(), skip.end(), node) != skip.end()) return;
     if (auto* rgba = dynamic_cast<CCRGBAProtocol*>(node); rgba && rgba->getDisplayedOpacity() == 0) return;
     auto* label = dynamic_cast<CCLabelProtocol*>(node);
     const bool text = label && label->getString() && *label->getString();
     if (text || dynamic_cast<RZ4TextBox*>(node) || dynamic_cast<extension::CCControl*>(node)) {
-        const CCRect frame = ClearPlacement::worldFrame(node);
-        if (frame.size.width > 0.f && frame.size.height > 0.f) frames.push_back(frame);
+        CCRect frame = ClearPlacement::worldFrame(node);
+        if (clipped(frame, clip)) shown.frames.push_back(frame);
         return;
     }
     if (label) return;
+    const bool picture = isPicture(node);
+    if (picture || isTrack(node)) {
+        CCRect frame = ClearPlacement::worldFrame(node);
+        if (clipped(frame, clip)) shown.pictures.push_back(frame);
+        // A picture's own children (a nine-slice's parts) are the picture; a sprite may carry more.
+        if (dynamic_cast<extension::CCScale9Sprite*>(node) || !picture) return;
+    }
+    CCRect inner = clip;
+    if (auto* view = dynamic_cast<extension::CCScrollView*>(node)) {
+        // A list shows its rows within its view only.
+        const CCSize size = view->getViewSize();
+        CCRect viewFrame =
+            CCRectApplyAffineTransform(CCRect(0.f, 0.f, size.width, size.height), node->nodeToWorldTransform());
+        if (!clipped(viewFrame, clip)) return;
+        inner = viewFrame;
+    }
     CCArray* children = node->getChildren();
     for (unsigned int i = 0; children && i < children->count(); ++i)
-        collect(dynamic_cast<CCNode*>(children->objectAtIndex(i)), skip, frames);
+        collect(dynamic_cast<CCNode*>(children->objectAtIndex(i)), skip, inner, shown);
 }
 
 }  // namespace
@@ -86,15 +154,24 @@ CCRect ClearPlacement::worldFrame(CCNode* node) {
 }
 
 std::vector<CCRect> ClearPlacement::shownFrames(CCNode* node, std::vector<CCNode const*> const& skip) {
-    std::vector<CCRect> frames;
-    if (!node) return frames;
+    if (!node) return {};
     CCNode* root = node;
     while (root->getParent()) root = root->getParent();
-    collect(root, skip, frames);
-    return frames;
+    Shown shown;
+    collect(root, skip, CCRect(), shown);
+    // A picture that something else stands on wholly is the backdrop of what is drawn over it (a
+    // bar, a panel, a row's band), not a picture the user reads.
+    for (CCRect const& picture : shown.pictures) {
+        const bool backdrop = std::any_of(shown.frames.begin(), shown.frames.end(), [&](CCRect const& f) {
+            return f.getMinX() >= picture.getMinX() && f.getMaxX() <= picture.getMaxX() &&
+                   f.getMinY() >= picture.getMinY() && f.getMaxY() <= picture.getMaxY();
+        });
+        if (!backdrop) shown.frames.push_back(picture);
+    }
+    return shown.frames;
 }
 
-ClearPlacement::Place ClearPlacement::place(CCRect const& subject, std::vector<CCRect> const& others,
+ClearPlacement::Place ClearPlacement::place(CCRect const& subject, std::vector<CCRect> const& allOthers,
                                             CCRect const& room, Layout const& layout, float widest,
                                             float narrowest, float gap) {
     narrowest = std::min(narrowest, widest);
@@ -103,14 +180,26 @@ ClearPlacement::Place ClearPlacement::place(CCRect const& subject, std::vector<C
         if (widest * share > narrowest) columns.push_back(widest * share);
     columns.push_back(narrowest);
 
+    // Only what lies within the room can be covered.
+    std::vector<CCRect const*> others;
+    for (CCRect const& other : allOthers)
+        if (area(other.intersection(room)) > 0.f) others.push_back(&other);
+
     // The subject with its gap: nothing may come nearer.
     const CCRect kept(subject.getMinX() - gap + 0.5f, subject.getMinY() - gap + 0.5f,
                       subject.size.width + 2 * gap - 1.f, subject.size.height + 2 * gap - 1.f);
     Place best;
     best.covered = std::numeric_limits<float>::max();
     float bestCost = std::numeric_limits<float>::max();
-    for (float column : columns) {
+    // Among places equal in cover and cost, the first of the columns, then of x, then of y, wins.
+    std::tuple<size_t, size_t, size_t> bestOrder;
+    std::vector<CCRect const*> band;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const float column = columns[c];
         const CCSize size = layout(column);
+        const float heightCost = kHeightCost * size.height;
+        // Once a clear place is found only a nearer clear one can win.
+        if (best.covered == 0.f && heightCost > bestCost) continue;
         // Edges a free place lines up with: the subject's, the room's and every other's.
         std::vector<float> xs = {subject.getMinX(),
                                  subject.getMaxX() + gap,
@@ -122,29 +211,41 @@ ClearPlacement::Place ClearPlacement::place(CCRect const& subject, std::vector<C
         std::vector<float> ys = {subject.getMinY() - gap - size.height, subject.getMaxY() + gap,
                                  subject.getMidY() - size.height / 2, room.getMinY(),
                                  room.getMaxY() - size.height};
-        for (CCRect const& other : others) {
-            xs.push_back(other.getMaxX() + gap);
-            xs.push_back(other.getMinX() - gap - size.width);
-            ys.push_back(other.getMaxY() + gap);
-            ys.push_back(other.getMinY() - gap - size.height);
+        for (CCRect const* other : others) {
+            xs.push_back(other->getMaxX() + gap);
+            xs.push_back(other->getMinX() - gap - size.width);
+            ys.push_back(other->getMaxY() + gap);
+            ys.push_back(other->getMinY() - gap - size.height);
         }
         clampedOnce(xs, room.getMinX(), room.getMaxX(), size.width);
         clampedOnce(ys, room.getMinY(), room.getMaxY(), size.height);
-        for (float x : xs) {
-            for (float y : ys) {
-                const CCRect spot(x, y, size.width, size.height);
+        // Nearest first, so that the first clear place found leaves the rest out by their distance
+        // alone, without weighing what they cover.
+        const std::vector<Edge> byX = nearestFirst(xs, size.width, subject.getMinX(), subject.getMaxX());
+        const std::vector<Edge> byY = nearestFirst(ys, size.height, subject.getMinY(), subject.getMaxY());
+        for (Edge const& y : byY) {
+            if (best.covered == 0.f && y.off + heightCost > bestCost) break;
+            // What lies across this row of places: each place of it weighs only these.
+            band.clear();
+            for (CCRect const* other : others)
+                if (other->getMaxY() >= y.at && other->getMinY() <= y.at + size.height) band.push_back(other);
+            for (Edge const& x : byX) {
+                const float near = std::sqrt(x.off * x.off + y.off * y.off);
+                if (best.covered == 0.f && near + heightCost > bestCost) break;
+                const CCRect spot(x.at, y.at, size.width, size.height);
                 if (spot.intersectsRect(kept)) continue;
-                const float cost =
-                    distance(spot, subject) + kHeightCost * size.height + sideCost(spot, subject);
-                // Once a clear place is found only a nearer clear one can win.
-                if (best.covered == 0.f && cost >= bestCost) continue;
-                float covered = coverOf(spot, others, std::max(best.covered, kNoCover));
+                const float cost = near + heightCost + sideCost(spot, subject);
+                const std::tuple<size_t, size_t, size_t> order(c, x.order, y.order);
+                const bool before = cost < bestCost || (cost == bestCost && order < bestOrder);
+                if (best.covered == 0.f && !before) continue;
+                float covered = coverOf(spot, band, std::max(best.covered, kNoCover));
                 if (covered < kNoCover) covered = 0.f;
-                if (covered < best.covered || (covered == best.covered && cost < bestCost)) {
+                if (covered < best.covered || (covered == best.covered && before)) {
                     best.frame = spot;
                     best.column = column;
                     best.covered = covered;
                     bestCost = cost;
+                    bestOrder = order;
                 }
             }
         }

@@ -304,6 +304,7 @@ bool RZ4TextBox::isComplete() {
 void RZ4TextBox::commitText() {
     m_committedText = m_text;
     m_edited = false;
+    m_entryRefused = false;
     // A text the owner set, or one committed, is no longer the edit a refusal spoke of.
     clearRefusal();
 }
@@ -332,14 +333,20 @@ void RZ4TextBox::settleFigure() {
 void RZ4TextBox::displayString() {
     if (!m_label) return;
     if (m_text.empty()) {
-        m_labelText->setString(m_placeHolder.c_str());
+        // A hint, dimmed; none beside a refusal of the box, which an emptied box would seem to
+        // answer as if filled.
+        const bool refused = m_entryRefused || !m_saying.reason().empty();
+        m_labelText->setString(refused ? "" : m_placeHolder.c_str());
         m_label->setColor(m_placeHolderColour);
+        m_label->setOpacity(kPlaceHolderOpacity);
     } else if (m_secureTextEntry) {
         m_labelText->setString(std::string(TextBoxCaret::characterCount(m_text), '*').c_str());
         m_label->setColor(m_textColour);
+        m_label->setOpacity(255);
     } else {
         m_labelText->setString(m_text.c_str());
         m_label->setColor(m_textColour);
+        m_label->setOpacity(255);
     }
     // The label laid the text out with the font's advances: where each character starts is known
     // without drawing any part of it again.
@@ -507,6 +514,7 @@ void RZ4TextBox::releaseFocus() {
 
 void RZ4TextBox::keepRefusedEntry() {
     if (!m_label) return;
+    m_entryRefused = true;
     if (m_figureRefused) m_text = m_refusedFigure;
     if (m_entryEnding) {
         m_entryKept = true;
@@ -612,6 +620,8 @@ void RZ4TextBox::insertText(const char* text, int len) {
     }
     if (!enter) return;
     if (m_delegate && m_delegate->onTextBoxInsertText(this, "\n", 1)) return;
+    // An entry that is not what was typed is taken only once that has been said.
+    if (sayTakenAsShown("Return")) return;
     // The entry ends, and with it what its refusals said.
     clearRefusal();
     settleFigure();
@@ -635,18 +645,24 @@ bool RZ4TextBox::insertAtCaret(std::string const& typed) {
     const std::string before = m_text.substr(0, start), after = m_text.substr(end);
     const TextBoxRules::Insertion insertion = m_rules.take(before, typed, after);
     if (insertion.taken.empty()) {
-        refuse(insertion.refusal);
+        refuse(insertion.refusal, start);
         return false;
     }
     m_text = before + insertion.taken + after;
     m_sel.placeAt(start + insertion.taken.size());
     m_edited = true;
-    // A note speaks of the text the box holds: a new text makes it untrue, unless this very
-    // insertion left something out, which is said anew below.
-    clearRefusal();
+    m_entryRefused = false;
+    // A note speaks of what was typed before the input it refused: typed over (or the selection the
+    // refused input was to replace), that is gone; text put in before it moves it on.
+    if (!m_saying.reason().empty()) {
+        if (!m_refusalLost || (end > start && start <= m_refusedAt && (start < m_refusedAt || m_refusedAt < end)))
+            clearRefusal();
+        else if (start < m_refusedAt)
+            m_refusedAt += insertion.taken.size();
+    }
     displayString();
     sendActionsForEvents(kRZ4TextBoxEventTextChanged);
-    if (!insertion.refusal.empty()) refuse(insertion.refusal);
+    if (!insertion.refusal.empty()) refuse(insertion.refusal, start);
     return true;
 }
 
@@ -699,10 +715,35 @@ void RZ4TextBox::pasteText(std::string const& line) {
     insertText(text.data(), static_cast<int>(text.size()));
 }
 
-void RZ4TextBox::refuse(std::string const& reason) {
+void RZ4TextBox::refuse(std::string const& reason, size_t at) {
     RetainScope keep(this);
+    m_refusedAt = at;
+    // A paste of nothing the box takes, or a clipboard not read, loses nothing of what the user
+    // meant to enter: its note goes with the next change, and nothing is left to confirm.
+    m_refusalLost = reason != kPasteEmpty && reason != kClipboardUnreadable;
+    m_refusalUnconfirmed = m_refusalLost;
     m_saying.say(*this, reason, kZNote);
+    if (m_text.empty()) displayString();
     sendActionsForEvents(kRZ4TextBoxEventInputRefused);
+}
+
+void RZ4TextBox::refuse(std::string const& reason) {
+    refuse(reason, getSelectionStart());
+}
+
+bool RZ4TextBox::sayTakenAsShown(const char* key) {
+    if (!m_refusalUnconfirmed || m_saying.reason().empty()) return false;
+    m_refusalUnconfirmed = false;
+    // The text quoted where it is short and may be shown; said of the box otherwise.
+    constexpr size_t kLongestQuoted = 40;
+    const std::string shown = m_secureTextEntry || m_text.size() > kLongestQuoted ? "the text as it shows"
+                              : m_text.empty()                                    ? "the box empty"
+                                                                                  : "\"" + m_text + "\" as it shows";
+    const std::string reason = m_saying.reason();
+    RetainScope keep(this);
+    m_saying.say(*this, reason + "\n" + key + kTakenAsShown + shown, kZNote);
+    sendActionsForEvents(kRZ4TextBoxEventInputRefused);
+    return true;
 }
 
 void RZ4TextBox::keyArrived() {
@@ -719,7 +760,10 @@ void RZ4TextBox::setNoteRoom(CCRect const& room) {
 }
 
 void RZ4TextBox::clearRefusal() {
+    m_refusalUnconfirmed = false;
+    if (m_saying.reason().empty()) return;
     m_saying.clear();
+    if (m_text.empty()) displayString();
 }
 
 // --- Selection, clipboard and Tab ---
@@ -751,13 +795,16 @@ void RZ4TextBox::eraseText(size_t start, size_t end) {
     m_text.erase(start, end - start);
     m_sel.placeAt(start);
     m_edited = true;
-    clearRefusal();
+    m_entryRefused = false;
+    // What was typed before the refused input deleted, the note has nothing left to speak of.
+    if (!m_refusalLost || start < m_refusedAt) clearRefusal();
     displayString();
     sendActionsForEvents(kRZ4TextBoxEventTextChanged);
 }
 
 void RZ4TextBox::focusNextField(bool backwards) {
     if (hasFocus != this || m_holdsFocus) return;
+    if (sayTakenAsShown("Tab")) return;
     RZ4TextBox* next = TextBoxTabOrder::next(this, backwards);
     if (!next) return;
     RetainScope keep(next);

@@ -36,17 +36,24 @@
 // a clipboard that could not be read) sets refusalText(), which names the character refused where
 // one is to blame, and sends kRZ4TextBoxEventInputRefused; the box itself shows the reason in a note
 // next to it, wrapped within the room it is given (the window unless its owner says), in the
-// screens' font, so every owner's screen says it without code of its own. The note speaks of the
-// text the box holds: it stays through keys that change nothing (a caret move, another refused
-// key, which says its own reason) and goes when the text changes (typed, pasted, deleted or set by
-// the owner) or the edit ends (Return, the end of the focus: Tab, a touch elsewhere, Escape). An
-// owner that says refusals itself (a dialog, in its own panel) turns the box's note off. A paste's blanks at
+// screens' font, so every owner's screen says it without code of its own. The text then differs
+// from what was typed, and the note stays while the edit lasts: through further keys, until the
+// entry is taken (Return, the end of the focus: Tab, a touch elsewhere), given up (Escape, a text
+// set by the owner) or the text it speaks of is gone (what was typed before the refused input is
+// deleted or typed over; a paste of nothing the box takes or an unreadable clipboard, which lose
+// nothing, go with the next change); another refusal says its own reason. Such an entry is never taken
+// unsaid: the first Return (or Tab) after a refusal keeps the entry and the focus and adds to the
+// note that the next one takes the text as it shows; that next one takes it. An owner that says
+// refusals itself (a dialog, in its own panel) turns the box's note off. A paste's blanks at
 // its ends are dropped where the box admits none (addresses, numbers) and before a name's start. A number
 // box's figure refused as the entry ends is not such a refusal: its owner says why (figureRefused).
+// A placeholder shows dimmed, and not at all while a refusal speaks of the box (its note, or an
+// owner's refusal of the entry): an emptied box looks empty.
 #pragma once
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <string>
 
 #include "controls/widgets/NumberEntry.h"
@@ -105,6 +112,11 @@ public:
     static constexpr const char* kPasteTooLong = "A pasted line has at most 4096 characters";
     static constexpr const char* kPasteEmpty = "The pasted text holds nothing this box takes";
     static constexpr const char* kClipboardUnreadable = "The clipboard could not be read";
+    /// Added to a refusal's reason by the first Return (or Tab) after it: the next one takes the
+    /// text as it shows, which is not what was typed.
+    static constexpr const char* kTakenAsShown = " again takes ";
+    /// The opacity a placeholder is drawn at, so that it reads as a hint and not as a text.
+    static constexpr uint8_t kPlaceHolderOpacity = 120;
     /// The longest name of the file-name mode, in characters (each one byte).
     static constexpr size_t kLongestName = 128;
     /// Two touches at one place this close in time are a double click.
@@ -269,7 +281,8 @@ public:
     /// first, with its whole text selected; as a touch on that box would, which ends this box's edit
     /// first. Nothing for a box held for a dialog, or alone on the stage.
     void focusNextField(bool backwards) override;
-    /// Why the last input was refused, until the text changes or the edit ends; "" otherwise.
+    /// Why the last input was refused, until the edit ends or the text it speaks of is gone; ""
+    /// otherwise.
     std::string const& refusalText() const { return m_saying.reason(); }
     /// Whether the box shows refusalText() in its own note (true at construction); an owner that
     /// says it itself turns this off and listens to kRZ4TextBoxEventInputRefused.
@@ -360,10 +373,15 @@ private:
     /// Takes bytes `start` to `end` out of the text, the caret left there, unless the delegate
     /// keeps them: every delete, of a selection or a character, asks it alike.
     void eraseText(size_t start, size_t end);
-    /// Says why input was refused: the note, and the event.
+    /// Says why input was refused: the note, and the event; the refused input was to go at byte
+    /// `at` of the text (the selection's start when not given).
+    void refuse(std::string const& reason, size_t at);
     void refuse(std::string const& reason);
     /// Hides a refusal's note: the edit it spoke of has ended.
     void clearRefusal();
+    /// The first Return or Tab (`key`) after a refusal: says that the next one takes the text as it
+    /// shows, and true; false (the entry may be taken) when nothing refused is unsaid.
+    bool sayTakenAsShown(const char* key);
     /// A key (or the end of the focus): the next touch is a first one.
     void keyArrived();
     /// The text becomes the one Escape gives back, and is no longer an edit.
@@ -394,6 +412,10 @@ private:
     float m_lastTouchTime = -1.f;         // when the last touch inside placed the caret; < 0: none
     fw::CCPoint m_lastTouchAt;
     TextBoxNoteSaying m_saying;                  // the last refusal's reason, and its note
+    size_t m_refusedAt = 0;                      // where in the text the refused input was to go
+    bool m_refusalUnconfirmed = false;           // no Return or Tab has said the text is taken as shown
+    bool m_refusalLost = false;                  // the refused input held something the user meant
+    bool m_entryRefused = false;                 // the owner's refusal of the entry speaks of the box
     fw::CCNodeRGBA* m_label = nullptr;           // the label as a node
     fw::CCLabelProtocol* m_labelText = nullptr;  // the same label's text
     std::string m_placeHolder;
