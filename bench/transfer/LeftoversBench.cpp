@@ -302,7 +302,7 @@ void StartAfterLoss(benchmark::State& state) {
                                            TransferLimits::listing());
             list->listNamesOnly();
             list->receiveListingInto(listing);
-            list->perform();
+            UnitUpload(*list).perform();
             std::string const n = std::to_string(start);
             state.counters["start" + n + "_ms"] =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();

@@ -33,6 +33,7 @@
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitAbilities.h"
+#include "transfer/UnitUpload.h"
 #include "transfer/UnitUploadRecords.h"
 
 namespace {
@@ -163,7 +164,8 @@ void StartWithRecords(benchmark::State& state) {
             last = now;
             return true;
         });
-        CurlTransfer::Outcome const outcome = list->perform();
+        // The first transfer to the unit runs the start's sweep, in the upload's way above the engine.
+        CurlTransfer::Outcome const outcome = UnitUpload(*list).perform();
         Clock::time_point const ended = Clock::now();
         longest = std::max(longest, std::chrono::duration<double>(ended - last).count());
         if (outcome != CurlTransfer::Outcome::Done) throw std::runtime_error(list->failureText());

@@ -154,10 +154,10 @@ TEST(ScreenEditsEndToEnd, AFigureTypedAndNotEnteredReachesTheUnitBeforePlusAndBe
                           << waitValue(high, delayText(2.5)) << waitValue(mid, delayText(5.0))
                           << "touch-id TextBoxMSHigh\n"
                           << clear
-                          << "type 6,5\nwait-text 6.5              # typed text arrives with the next frame\n"
+                          << "type 6,5\nwait-text 6,5              # typed as it is; read as 6.5 when the entry ends\n"
                           << "touch-id DelayRightHigh   # the step button takes the touch\n"
                           << waitValue(high, delayText(7.5)) << "touch-id TextBoxMSMid\n"
-                          << clear << "type 3,3\nwait-text 3.3\n"
+                          << clear << "type 3,3\nwait-text 3,3\n"
                           << "touch-tile Home\n"
                           << "wait-screen 3 30\n"
                           << waitValue(mid, delayText(3.3)) << "say sent\nquit\n";

@@ -198,18 +198,22 @@ TEST_F(UnitOutcomeTest, ARenameWhoseAnswerWasLostIsDoneWhenTheUnitHoldsExactlyWh
 
 // A server that makes (and empties) the file before it refuses the data connection: the unit is
 // asked about the name, what is ours is removed, no record stays, and the screen has the unit's
-// own reply, never the transfer library's words nor a claim that the unit holds the file.
+// own reply, never the transfer library's words nor a claim that the unit holds the file. An empty
+// file under the target's own name cannot be told from one another program emptied: it is spared,
+// and said.
 TEST_F(UnitOutcomeTest, AStoreRefusedOnceTheFileWasMadeLeavesNothingOfOursAndSaysTheUnitsReply) {
     struct Case {
         const char* name;
         const char* host;
         std::vector<std::string> options;
         std::vector<std::string> onUnit;
+        const char* slot;  ///< what the slot holds after
+        const char* kept;  ///< what the unit is said to keep
     };
     const Case cases[] = {
-        {"temporary name", "127.0.66.30", {"--refuse-data-after-create"}, {"Preset_7.preset"}},
-        // Under its own name the slot was emptied by the server: that empty start is ours.
-        {"own name", "127.0.66.31", {"--refuse-data-after-create", "--plain"}, {}},
+        {"temporary name", "127.0.66.30", {"--refuse-data-after-create"}, {"Preset_7.preset"}, "the slot before", ""},
+        {"own name", "127.0.66.31", {"--refuse-data-after-create", "--plain"}, {"Preset_7.preset"}, "",
+         "the unit kept Preset_7.preset empty (0 bytes)"},
     };
     for (Case const& c : cases) {
         serve(c.host, c.options);
@@ -220,10 +224,10 @@ TEST_F(UnitOutcomeTest, AStoreRefusedOnceTheFileWasMadeLeavesNothingOfOursAndSay
         EXPECT_EQ(way.perform(), Outcome::Failed) << c.name;
         EXPECT_EQ(sent->failureText(), "the unit answered 425 Security: Bad IP connecting.") << c.name;
         EXPECT_FALSE(way.unitHoldsAll()) << c.name;
+        EXPECT_EQ(way.keptOnUnit(), c.kept) << c.name;
         sent.reset();
         EXPECT_EQ(onUnit(), c.onUnit) << c.name;
-        if (!c.onUnit.empty())
-            EXPECT_EQ(unitFileBytes(_temp / "ftp/presets/Preset_7.preset"), "the slot before") << c.name;
+        EXPECT_EQ(unitFileBytes(_temp / "ftp/presets/Preset_7.preset"), c.slot) << c.name;
         EXPECT_EQ(recordsLeft(), 0u) << c.name;
         EXPECT_EQ(stores().size(), 1u) << c.name;
     }

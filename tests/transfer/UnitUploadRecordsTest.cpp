@@ -28,6 +28,7 @@
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitAbilities.h"
+#include "transfer/UnitUpload.h"
 #include "transfer/UnitUploadRecords.h"
 
 namespace {
@@ -655,7 +656,8 @@ TEST_F(UnitUploadRecordsTest, ARecordPastTheCapKeepsNoBytesAndTheFileItNamesIsSp
     auto list = CurlTransfer::unit(nullptr, unit.host(), unit.port(), "presets/", TransferLimits::listing());
     list->listNamesOnly();
     list->receiveListingInto(listing);
-    ASSERT_EQ(list->perform(), CurlTransfer::Outcome::Done) << list->failureText();
+    // The first transfer to a unit runs its start's sweep: that is the upload's way, above the engine.
+    ASSERT_EQ(UnitUpload(*list).perform(), CurlTransfer::Outcome::Done) << list->failureText();
     EXPECT_FALSE(fs::exists(dir.file("unit/presets/Preset_1.preset"))) << "the cut proven ours goes";
     EXPECT_EQ(read(dir.file("unit/presets/Preset_2.preset")), capped.substr(0, 1000)) << "the other is spared";
     EXPECT_TRUE(UnitUploadRecords::leftovers(unit.host(), unit.port()).empty());
