@@ -326,8 +326,10 @@ struct FirmwareRun {
 };
 
 // Each way of handing over something that is no whole firmware image: the screen says why, no
-// STOR reaches the unit, no reboot, and no image is left in the cache. Each way is a run of the
-// application and a case of its own, so that the ways run side by side.
+// STOR reaches the unit, no reboot, and no image is left in the cache. The ways are checked one
+// after the other in one run of the application, each from the update button after the last one's
+// OK: a start of the sanitized executable costs far more processor time than a check, and a refused
+// image must leave the screen ready for the next update anyway.
 struct JunkImage {
     std::string image;
     std::vector<std::string> rules;  ///< how the store sends it (hostilestore.py)
@@ -370,35 +372,98 @@ JunkImage junkImage(std::string const& name) {
     return {};
 }
 
-class HostileFirmwareImage : public ::testing::TestWithParam<const char*> {};
+const char* const kJunkWays[] = {"gzip_magic", "xz_magic",         "bzip2_magic",   "tar_header_then_junk",
+                                 "tar_head",   "cut_at_half",      "partial",       "choices",
+                                 "gzip_bomb",  "padded_gzip_bomb", "sparse_member", "folders_only"};
 
-TEST_P(HostileFirmwareImage, NoImageThatIsNotWholeIsStoredOnTheUnitOrFollowedByAReboot) {
+TEST(HostileFirmware, NoImageThatIsNotWholeIsStoredOnTheUnitOrFollowedByAReboot) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
-    const std::string name = GetParam();
-    const JunkImage c = junkImage(name);
-    FirmwareRun run{"junk-" + name, "127.0.42.11", c.image, c.rules, {}, ""};
-    run.prepare();
-    std::string says = c.says;
-    if (says.empty())
-        says =
-            refusalOf(run.scratch, name == "cut_at_half" ? c.image.substr(0, c.image.size() / 2) : c.image);
-    ASSERT_FALSE(says.empty()) << "the image check takes it";
-    std::printf("%s: %s\n", name.c_str(), says.c_str());
-    run.steps = "touch-id updateWithCheckButton\nwait-text " + says + "\n";
-    ASSERT_NO_FATAL_FAILURE(run.run());
-    EXPECT_FALSE(anyStartsWith(run.ftpCommands, "STOR")) << ::testing::PrintToString(run.ftpCommands);
-    EXPECT_FALSE(run.stored);
-    EXPECT_FALSE(run.rebooted);
-    EXPECT_EQ(run.leftInCache, std::vector<std::string>{"update.xml"}) << "an image was left behind";
-}
+    const std::string host = "127.0.42.11";
+    const std::filesystem::path scratch = prepareRun("hostile-firmware-junk");
+    const std::filesystem::path store = scratch / "store";
+    std::filesystem::create_directories(store / "vexo-rz4-update");
+    std::filesystem::create_directories(scratch / "ftp");
 
-INSTANTIATE_TEST_SUITE_P(EachWay, HostileFirmwareImage,
-                         ::testing::Values("gzip_magic", "xz_magic", "bzip2_magic", "tar_header_then_junk",
-                                           "tar_head", "cut_at_half", "partial", "choices", "gzip_bomb",
-                                           "padded_gzip_bomb", "sparse_member", "folders_only"),
-                         [](::testing::TestParamInfo<const char*> const& info) {
-                             return std::string(info.param);
-                         });
+    // Each way's image under a name of its own, with the store's misbehaviour on that name alone.
+    struct Way {
+        std::string name;
+        std::string file;
+        std::string says;
+    };
+    std::vector<Way> ways;
+    std::vector<std::string> rules;
+    for (const char* name : kJunkWays) {
+        SCOPED_TRACE(name);
+        const JunkImage c = junkImage(name);
+        const std::string file = std::string("image-") + name + ".tar";
+        std::ofstream(store / file, std::ios::binary) << c.image;
+        for (std::string const& rule : c.rules) {
+            ASSERT_EQ(rule.rfind("/image.tar=", 0), 0u) << rule;
+            rules.push_back("/" + file + rule.substr(std::string("/image.tar").size()));
+        }
+        std::string says = c.says;
+        if (says.empty())
+            says =
+                refusalOf(scratch, std::string(name) == "cut_at_half" ? c.image.substr(0, c.image.size() / 2)
+                                                                      : c.image);
+        ASSERT_FALSE(says.empty()) << "the image check takes it";
+        std::printf("%s: %s\n", name, says.c_str());
+        ways.push_back({name, file, says});
+    }
+    rz4test::HttpPeer http = rz4test::HttpPeer::hostileStore(host, store.string(), rules);
+    auto offer = [&](Way const& way) {
+        std::ofstream(store / kUpdateList) << updateList(http.url() + way.file);
+    };
+    offer(ways.front());
+    rz4test::FtpPeer ftp(host, (scratch / "ftp").string(), {});
+    const std::unique_ptr<fakeunit::FakeUnit> unit = startDemoUnit(host);
+
+    // After each refusal the run waits for the unit's current preset to take the next way's name,
+    // which this test sets once it has looked at the unit and the cache and offered the next image.
+    const std::string nameOfPreset = "\\\\Storage\\Presets\\SV\\Name_12";
+    const std::string script = (scratch / "script.txt").string();
+    {
+        std::ofstream out(script);
+        out << kToUtilities;
+        for (size_t i = 0; i < ways.size(); ++i) {
+            out << "touch-id updateWithCheckButton\nwait-text " << ways[i].says << "\nsay refused "
+                << ways[i].name << "\n";
+            if (i + 1 < ways.size())
+                out << "wait-value " << nameOfPreset << " " << ways[i + 1].name
+                    << "\ntouch-id OKButton\nwait-update\n";
+        }
+        out << "screenshot " << (scratch / "end.png").string() << "\nsay done\nquit\n";
+    }
+    Application app(underXvfbWithErrors({"--interface", host, "--ftp-port", std::to_string(ftp.port()),
+                                         "--store-url", http.url(), "--script", script}));
+    bool reached = true;
+    for (size_t i = 0; i < ways.size() && reached; ++i) {
+        SCOPED_TRACE(ways[i].name);
+        reached = app.waitForLine("script: refused " + ways[i].name, kReachGuard);
+        if (!reached) break;
+        const std::vector<std::string> commands = ftp.commands();
+        EXPECT_FALSE(anyStartsWith(commands, "STOR")) << ::testing::PrintToString(commands);
+        EXPECT_FALSE(std::filesystem::exists(scratch / "ftp/updRZ4Tar"));
+        bool rebooted = false;
+        for (fakeunit::ReceivedLine const& line : unit->receivedLines())
+            rebooted = rebooted || line.text.find("Reboot") != std::string::npos;
+        EXPECT_FALSE(rebooted);
+        std::vector<std::string> leftInCache;
+        std::error_code error;
+        for (auto const& entry : std::filesystem::directory_iterator(scratch / "cache/rz4control", error))
+            if (entry.is_regular_file()) leftInCache.push_back(entry.path().filename().string());
+        EXPECT_EQ(leftInCache, std::vector<std::string>{"update.xml"}) << "an image was left behind";
+        if (i + 1 < ways.size()) {
+            offer(ways[i + 1]);
+            unit->changeValue(nameOfPreset, "", {ways[i + 1].name});
+        }
+    }
+    const bool done = reached && app.waitForLine("script: done", kReachGuard);
+    const int code = app.wait(kEndGuard);
+    unit->stop();
+    ASSERT_TRUE(done) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+}
 
 // A whole image still goes to the unit byte for byte, the unit is rebooted and the start screen
 // follows.
@@ -504,41 +569,29 @@ TEST(HostileFirmware, EscapeDuringTheCheckOfALargeImageEndsItAndANewCheckGoesOut
 
 // A unit whose FTP server never answers: until the image's first byte goes, Escape stops the
 // upload at once and frees the screen, and a close ends the application; nothing reaches the unit
-// and no reboot is sent.
+// and no reboot is sent. One run takes both: the Escape first, then, back on the utilities screen, a
+// second upload that the close ends.
 TEST(HostileFirmware, AnUploadToASilentUnitStopsAtEscapeOrACloseBeforeItsFirstByte) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
     const std::string sending =
         "touch-id updateWithCheckButton\nwait-text Sending the firmware to the unit\n"
         "wait-shown CancelButton\n";
-    struct Case {
-        const char* name;
-        std::string steps;
-        Ending ending;
-    };
-    const Case cases[] = {
-        // Escape acts while the cancel button shows; a frame later the menu bar is free.
-        {"escape", sending + "key escape\nwait-update\ntouch-tile Wizard\nwait-screen 20 30\n",
-         Ending::QuitAtOnce},
-        {"close", sending, Ending::CloseWindow},
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        FirmwareRun run{std::string("silent-unit-") + c.name,
-                        "127.0.42.18",
-                        tarOf("rootfs.img", noise(1000, 10)),
-                        {},
-                        {"--silent"},
-                        c.steps};
-        run.ending = c.ending;
-        run.prepare();
-        ASSERT_NO_FATAL_FAILURE(run.run());
-        if (c.ending == Ending::QuitAtOnce)
-            EXPECT_NE(run.output.find("The firmware update was cancelled"), std::string::npos) << run.output;
-        EXPECT_EQ(run.output.find("The firmware did not reach the unit"), std::string::npos) << run.output;
-        EXPECT_TRUE(run.ftpCommands.empty()) << ::testing::PrintToString(run.ftpCommands);
-        EXPECT_EQ(run.onUnit, std::vector<std::string>{});
-        EXPECT_FALSE(run.rebooted);
-    }
+    FirmwareRun run{"silent-unit",
+                    "127.0.42.18",
+                    tarOf("rootfs.img", noise(1000, 10)),
+                    {},
+                    {"--silent"},
+                    // Escape acts while the cancel button shows; a frame later the menu bar is free.
+                    sending + "key escape\nwait-update\ntouch-tile Wizard\nwait-screen 20 30\n" +
+                        "touch-tile Utilities\nwait-screen 5 30\nwait-update\n" + sending};
+    run.ending = Ending::CloseWindow;
+    run.prepare();
+    ASSERT_NO_FATAL_FAILURE(run.run());
+    EXPECT_NE(run.output.find("The firmware update was cancelled"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("The firmware did not reach the unit"), std::string::npos) << run.output;
+    EXPECT_TRUE(run.ftpCommands.empty()) << ::testing::PrintToString(run.ftpCommands);
+    EXPECT_EQ(run.onUnit, std::vector<std::string>{});
+    EXPECT_FALSE(run.rebooted);
 }
 
 // A quit while the image downloads (a store dripping it) or while it is checked (the meter stands at
