@@ -844,7 +844,10 @@ TEST(HostileFirmware, EscapeDuringAHangingReadingBackEndsItAndSaysWhatWasLeftOnT
     EXPECT_FALSE(run.rebooted);
     EXPECT_FALSE(run.stored);
     EXPECT_EQ(run.onUnit, std::vector<std::string>{});
-    EXPECT_EQ(run.leftInCache, std::vector<std::string>{"update.xml"});
+    // The image stays in the cache (with what it was checked against) until the unit has confirmed it.
+    std::vector<std::string> cached = run.leftInCache;
+    std::sort(cached.begin(), cached.end());
+    EXPECT_EQ(cached, (std::vector<std::string>{"updRz4Tar", "updRz4Tar.source", "update.xml"}));
     std::printf("screens: %s, %s\n", (run.scratch / "reading-back.png").c_str(),
                 (run.scratch / "end.png").c_str());
 }
