@@ -23,6 +23,7 @@
 #include "transfer/UnitCleanup.h"
 #include "transfer/UnitFileJudgement.h"
 #include "transfer/UnitNotices.h"
+#include "transfer/UnitUpload.h"
 #include "transfer/UnitUploadRecords.h"
 
 namespace fs = std::filesystem;
@@ -70,9 +71,12 @@ protected:
     }
     /// The record of an upload of `sent` under the target's own name, as a cut left it.
     std::unique_ptr<UnitUploadRecords::Record> ownNameRecord(std::string const& name, std::string const& sent) {
-        return UnitUploadRecords::begin(
+        auto record = UnitUploadRecords::begin(
             _peer->host(), _peer->port(), "presets/", name, static_cast<long long>(sent.size()),
             UnitUploadRecords::proofOfBytes(reinterpret_cast<unsigned char const*>(sent.data()), sent.size()));
+        // A record of bytes is written by the records' worker: on disk once it is done.
+        UnitUploadRecords::flush();
+        return record;
     }
     /// A start: a process that knows nothing of the unit yet makes its first transfer to it.
     void start() {
@@ -81,7 +85,7 @@ protected:
         auto list = CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/", TransferLimits::listing());
         list->listNamesOnly();
         list->receiveListingInto(listing);
-        EXPECT_EQ(list->perform(), CurlTransfer::Outcome::Done) << list->failureText();
+        EXPECT_EQ(UnitUpload(*list).perform(), CurlTransfer::Outcome::Done) << list->failureText();
     }
 
     fs::path _temp;
@@ -152,7 +156,7 @@ TEST_F(UnitCleanupTest, AnUploadWhoseFinalReplyWasLostIsDoneWhereTheUnitHoldsItW
     auto upload = CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/Preset_5.preset",
                                      TransferLimits::preset());
     upload->send(sent.data(), sent.size());
-    EXPECT_EQ(upload->perform(), CurlTransfer::Outcome::Done) << upload->failureText();
+    EXPECT_EQ(UnitUpload(*upload).perform(), CurlTransfer::Outcome::Done) << upload->failureText();
     upload.reset();
     EXPECT_EQ(heard("DELE Preset_5.preset"), 0u);
     EXPECT_EQ(readFile(onUnit("presets/Preset_5.preset")), sent);
@@ -176,7 +180,7 @@ TEST_F(UnitCleanupTest, AnotherClientsUploadInProgressIsNeverDeleted) {
         limits.deadlineSeconds = 30;
         auto upload = CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/Preset_5.preset", limits);
         upload->send(sent.data(), sent.size());
-        other = upload->perform();
+        other = UnitUpload(*upload).perform();
         otherFailure = upload->failureText();
     });
     fs::path const slot = onUnit("presets/Preset_5.preset");
@@ -303,7 +307,7 @@ TEST_F(UnitCleanupTest, ARemovalTurnedAwayWithA530OfTooManyClientsAsksAgain) {
                                      TransferLimits::dataFile());
     upload->send(bytes.data(), bytes.size());
     upload->onProgress([](long long done, long long) { return done < 256 * 1024; });
-    EXPECT_EQ(upload->perform(), CurlTransfer::Outcome::Cancelled) << upload->failureText();
+    EXPECT_EQ(UnitUpload(*upload).perform(), CurlTransfer::Outcome::Cancelled) << upload->failureText();
     upload.reset();
     EXPECT_GE(heard("USER rz4ftp"), 3u) << "turned away at least once, then taken";
     EXPECT_EQ(unitpeer::namesIn(_temp / "ftp/presets"), std::vector<std::string>{"Preset_1.preset"});
