@@ -212,8 +212,10 @@ void UnitCleanup::settle(UnitUploadRecords::Record* record, Removal removal, lon
             diag::errorf("The unit at %s:%ld will not delete %s%s: %s\n", PeerText::escaped(_host).c_str(),
                          _port > 0 ? _port : 21L, PeerText::escaped(folder).c_str(),
                          PeerText::escaped(name).c_str(), why.c_str());
-            _refusalSaid = "the unit will not delete " + PeerText::escaped(folder + name) + ": " + why;
-            UnitNotices::post({UnitNotices::kNotDeletedText, _refusalSaid});
+            _refusalSaid = "the unit will not delete " + PeerText::escaped(folder + name) +
+                           (_wholeCopy ? ", a whole copy of what was sent" : "") + ": " + why;
+            UnitNotices::post({_wholeCopy ? UnitNotices::kWholeCopyKeptText : UnitNotices::kNotDeletedText,
+                               _refusalSaid});
             if (record) record->gone();
             return;
         }

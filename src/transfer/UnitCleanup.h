@@ -77,6 +77,9 @@ public:
     /// After Removal::Spared: what the unit kept, as the screen says it ("the unit kept its earlier
     /// Preset_5.preset (52 bytes)"); "" otherwise.
     std::string const& sparedSaid() const { return _sparedSaid; }
+    /// The next removeCut() is of a whole copy (every byte sent, under a temporary name): a
+    /// refusal to delete it is said as a copy kept, not as a cut.
+    void removingWholeCopy() { _wholeCopy = true; }
     /// A cancel was asked while it ran.
     bool cancelled() const { return _judge.cancelled(); }
     /// The judgement it asks, for questions of the same upload.
@@ -144,5 +147,6 @@ private:
     long _port;
     UnitFileJudgement _judge;
     std::string _refusalSaid;
+    bool _wholeCopy = false;  ///< see removingWholeCopy()
     std::string _sparedSaid;
 };

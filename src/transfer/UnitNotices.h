@@ -15,6 +15,9 @@ public:
     };
     /// The text of a leftover the unit will not delete (for good, or busy at every start that asked).
     static constexpr char const* kNotDeletedText = "Unit kept a cut upload";
+    /// The text of a whole copy of an upload left beside its target, which the unit would neither
+    /// rename onto the target nor delete: no cut, but a file of ours the user may want to remove.
+    static constexpr char const* kWholeCopyKeptText = "Unit kept a copy of an upload";
     /// The text of records of ours dropped because no answer of the unit decided them, or because
     /// the bytes of the file they name could not be compared with what was sent.
     static constexpr char const* kUndecidedText = "Unit may keep cut uploads";

@@ -263,6 +263,7 @@ UnitUpload::Sent UnitUpload::settleCut(Sent sent, Cut& cut) {
     what.descriptor = t.sendFileStream() ? ::fileno(t.sendFileStream()) : -1;
     what.offset = t.sendFileStart();
     what.size = t.sendSize();
+    if (cut.whole && cut.name != t.unitName()) cleanup.removingWholeCopy();
     UnitCleanup::Removal const removal = cleanup.removeCut(t.unitFolder(), cut.name, removalDeadline,
                                                            cut.storeEnded, cut.record.get(), &what);
     if (removal == UnitCleanup::Removal::Whole) {

@@ -18,6 +18,7 @@
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitAbilities.h"
 #include "transfer/UnitFileJudgement.h"
+#include "transfer/UnitNotices.h"
 #include "transfer/UnitReplies.h"
 #include "transfer/UnitUpload.h"
 #include "transfer/UnitUploadRecords.h"
@@ -269,12 +270,18 @@ TEST_F(UnitOutcomeTest, EachReplyOfABatchIsReadWithItsOwnWords) {
 // folder makes another temporary.
 TEST_F(UnitOutcomeTest, AFolderThatRefusesRenameAndDeleteGetsNoMoreTemporaries) {
     serve("127.0.66.35", {"--rnto-reply", "553", "--refuse-dele"});
+    UnitNotices::take();
     std::string const preset = "a preset";
     auto first = upload("Preset_7.preset");
     first->send(preset.data(), preset.size());
     UnitUpload firstWay(*first);
     EXPECT_EQ(firstWay.perform(), Outcome::Done) << first->failureText();
     EXPECT_TRUE(firstWay.landedUnderOwnName());
+    // The copy left is whole: said as a copy, never as a cut.
+    std::vector<UnitNotices::Notice> const notices = UnitNotices::take();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].text, UnitNotices::kWholeCopyKeptText);
+    EXPECT_NE(notices[0].cause.find("a whole copy of what was sent"), std::string::npos) << notices[0].cause;
     auto second = upload("Preset_8.preset");
     second->send(preset.data(), preset.size());
     UnitUpload secondWay(*second);
