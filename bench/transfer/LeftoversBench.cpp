@@ -29,12 +29,13 @@
 #include <string>
 #include <vector>
 
+#include "UnitScratch.h"
 #include "tests/peers/FtpPeer.h"
 #include "transfer/CurlTransfer.h"
-#include "transfer/UnitUpload.h"
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitAbilities.h"
 #include "transfer/UnitFileJudgement.h"
+#include "transfer/UnitUpload.h"
 #include "transfer/UnitUploadRecords.h"
 
 namespace {
@@ -43,26 +44,9 @@ namespace fs = std::filesystem;
 
 enum class Leftovers { OnTheUnit, GoneAlready, FolderMissing };
 
-class LeftoversFixture {
+class LeftoversFixture : public UnitScratch {
 public:
-    LeftoversFixture() {
-        std::string pattern = (fs::temp_directory_path() / "rz4leftoversbench.XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        _temp = pattern;
-        fs::create_directories(_temp / "unit/presets");
-        fs::create_directories(_temp / "records");
-        std::ofstream(_temp / "unit/presets/Preset_1.preset") << "a slot";
-        UnitUploadRecords::setFolder((_temp / "records").string());
-        TransferLimits::setOverride(TransferLimits());
-        _unit = std::make_unique<rz4test::FtpPeer>("127.0.61.2", (_temp / "unit").string(),
-                                                   std::vector<std::string>{});
-    }
-    ~LeftoversFixture() {
-        _unit.reset();
-        UnitUploadRecords::setFolder("");
-        std::error_code ec;
-        fs::remove_all(_temp, ec);
-    }
+    LeftoversFixture() : UnitScratch("rz4leftoversbench", "127.0.61.2", "Preset_1.preset") {}
 
     /// Plants `count` records of `kind` and clears the unit's memory of the sweep.
     void plant(int count, Leftovers kind) {
@@ -88,16 +72,6 @@ public:
         list->receiveListingInto(listing);
         if (UnitUpload(*list).perform() != CurlTransfer::Outcome::Done) throw std::runtime_error(list->failureText());
     }
-
-    size_t recordsLeft() const {
-        size_t count = 0;
-        for (auto const& entry : fs::directory_iterator(_temp / "records")) count += entry.is_regular_file();
-        return count;
-    }
-
-private:
-    fs::path _temp;
-    std::unique_ptr<rz4test::FtpPeer> _unit;
 };
 
 void NextStartRemoval(benchmark::State& state) {
@@ -129,36 +103,10 @@ BENCHMARK(NextStartRemoval)
     ->Iterations(3);
 
 /// A scratch folder with a unit served from it.
-class Scratch {
+class Scratch : public UnitScratch {
 public:
-    explicit Scratch(std::vector<std::string> options) {
-        std::string pattern = (fs::temp_directory_path() / "rz4judgebench.XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        _temp = pattern;
-        fs::create_directories(_temp / "unit/presets");
-        fs::create_directories(_temp / "records");
-        std::ofstream(_temp / "unit/presets/Preset_1.preset") << "a slot";
-        UnitUploadRecords::setFolder((_temp / "records").string());
-        TransferLimits::setOverride(TransferLimits());
-        _unit = std::make_unique<rz4test::FtpPeer>("127.0.61.3", (_temp / "unit").string(), options);
-    }
-    ~Scratch() {
-        _unit.reset();
-        UnitUploadRecords::setFolder("");
-        std::error_code ec;
-        fs::remove_all(_temp, ec);
-    }
-    rz4test::FtpPeer& unit() { return *_unit; }
-    fs::path const& temp() const { return _temp; }
-    size_t recordsLeft() const {
-        size_t count = 0;
-        for (auto const& entry : fs::directory_iterator(_temp / "records")) count += entry.is_regular_file();
-        return count;
-    }
-
-private:
-    fs::path _temp;
-    std::unique_ptr<rz4test::FtpPeer> _unit;
+    explicit Scratch(std::vector<std::string> options)
+        : UnitScratch("rz4judgebench", "127.0.61.3", "Preset_1.preset", std::move(options)) {}
 };
 
 void UndecidedRecordsThreeStarts(benchmark::State& state) {

@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "UnitScratch.h"
 #include "tests/peers/FtpPeer.h"
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
@@ -77,34 +78,10 @@ void resetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-class Scratch {
+class Scratch : public UnitScratch {
 public:
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "rz4recordsbench.XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        _temp = pattern;
-        fs::create_directories(_temp / "unit/presets");
-        fs::create_directories(_temp / "records");
-        std::ofstream(_temp / "unit/presets/Preset_100.preset") << "a slot";
-        UnitUploadRecords::setFolder((_temp / "records").string());
-        TransferLimits::setOverride(TransferLimits());
-        _unit = std::make_unique<rz4test::FtpPeer>("127.0.61.4", (_temp / "unit").string(),
-                                                   std::vector<std::string>{});
-    }
-    ~Scratch() {
-        settleWrites<UnitUploadRecords>(0);
-        _unit.reset();
-        UnitUploadRecords::setFolder("");
-        std::error_code ec;
-        fs::remove_all(_temp, ec);
-    }
-    rz4test::FtpPeer& unit() { return *_unit; }
-    fs::path const& temp() const { return _temp; }
-    size_t recordsLeft() const {
-        size_t count = 0;
-        for (auto const& entry : fs::directory_iterator(_temp / "records")) count += entry.is_regular_file();
-        return count;
-    }
+    Scratch() : UnitScratch("rz4recordsbench", "127.0.61.4", "Preset_100.preset") {}
+    ~Scratch() { settleWrites<UnitUploadRecords>(0); }
 
     /// The cut uploads still on the unit.
     int cutsOnUnit() const {
@@ -128,10 +105,6 @@ public:
         }
         settleWrites<UnitUploadRecords>(0);
     }
-
-private:
-    fs::path _temp;
-    std::unique_ptr<rz4test::FtpPeer> _unit;
 };
 
 void StartWithRecords(benchmark::State& state) {
