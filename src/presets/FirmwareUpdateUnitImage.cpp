@@ -26,9 +26,7 @@ namespace {
 const char* const kUnitCopySuffix = ".unit";
 /// The end of one question to the unit: a command's limits (5 s).
 UnitFileJudgement::Clock::time_point questionDeadline() {
-    return UnitFileJudgement::Clock::now() +
-           std::chrono::duration_cast<UnitFileJudgement::Clock::duration>(
-               std::chrono::duration<double>(TransferLimits::listing().deadlineSeconds));
+    return TransferLimits::commandDeadlineFromNow();
 }
 
 /// A size the unit gives (`verb` "gives") or lists (`verb` "lists") against the size sent.
