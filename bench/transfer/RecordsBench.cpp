@@ -29,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-#include "UnitScratch.h"
+#include "bench/transfer/UnitScratch.h"
 #include "tests/peers/FtpPeer.h"
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
