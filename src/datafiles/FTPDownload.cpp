@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "transfer/UnitReplies.h"
 #include "transfer/UnitUpload.h"
 
 FTPDownload::FTPDownload() {
@@ -40,7 +41,7 @@ void FTPDownload::_perform() {
             abortedWithoutSize = static_cast<long long>(transfer->received());
         else if (outcome == CurlTransfer::Outcome::Refused &&
                  transfer->declaredSize() > static_cast<long long>(transfer->received()) &&
-                 !CurlTransfer::isUnitRefusal(transfer->status()))
+                 !unitreplies::isRefusal(transfer->status()))
             endedShort = static_cast<long long>(transfer->received());
     }
     if (declared > 0) tellShortTransfer(declared, true);

@@ -19,6 +19,7 @@
 #include "shell/TransferProgress.h"
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitFtp.h"
+#include "transfer/UnitReplies.h"
 
 // Index: instance and set-up · folders and addresses · operations · process · items · stages
 
@@ -304,7 +305,7 @@ bool FTPFileManager::unitRefused(FTPAction const& action) {
             break;
     }
     return (action.outcome == Outcome::Refused || action.outcome == Outcome::Failed) &&
-           CurlTransfer::isUnitRefusal(action.status);
+           unitreplies::isRefusal(action.status);
 }
 
 std::string const& FTPFileManager::fileNameOf(FTPAction const& action) {

@@ -6,6 +6,7 @@
 
 #include "datafiles/FTPFileManager.h"
 #include "framework/model/resources/CCFileUtils.h"
+#include "transfer/UnitFtp.h"
 
 FTPListing::FTPListing() {
     actionType = FTP_LISTING;
@@ -82,15 +83,9 @@ bool FTPListing::listCloudManifest() {
 
 bool FTPListing::withinEntryCap(std::string const& body, size_t maxEntries) {
     if (maxEntries == 0) return true;
-    size_t lines = 0;
-    size_t start = 0;
-    while (start < body.size()) {
-        size_t end = body.find('\n', start);
-        if (end == std::string::npos) end = body.size();
-        // Blank lines name nothing and cost nothing later.
-        if (body.find_first_not_of('\r', start) < end) ++lines;
-        start = end + 1;
-    }
+    // Counted as the names are read later: an empty line names nothing and costs nothing, while a
+    // line of CRs is a name (one that is refused) like any other.
+    size_t const lines = unitftp::linesOf(body, unitftp::Lines::WithoutEmpty).size();
     if (lines <= maxEntries) return true;
     outcome = CurlTransfer::Outcome::TooLarge;
     pastNameCap = true;

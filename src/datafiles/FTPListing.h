@@ -48,7 +48,8 @@ private:
     bool listCloudManifest();
     /// Plain text of lines: no markup and no control bytes but line ends and tabs.
     static bool isManifestText(std::string const& body);
-    /// False, with the failure recorded, when `body` holds more than `maxEntries` non-blank lines.
+    /// False, with the failure recorded, when `body` holds more than `maxEntries` lines that are not
+    /// empty, read as unitftp::linesOf reads them.
     bool withinEntryCap(std::string const& body, size_t maxEntries);
     void listFactoryManifest();
     void listLocalFolder();

@@ -14,6 +14,7 @@
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitFileJudgement.h"
 #include "transfer/UnitFtp.h"
+#include "transfer/UnitReplies.h"
 #include "transfer/UnitUpload.h"
 
 // What the unit holds as its image after an upload: its bytes read back and compared with the
@@ -255,8 +256,7 @@ FirmwareUpdate::UnitImage FirmwareUpdate::readBackOnce(Job& job, CurlHandle cons
     }
     // A unit that will not serve the file (RETR refused for good, or not known) may still give
     // its size.
-    if (copy.received() == 0 && transfer->status() >= 500 &&
-        CurlTransfer::isUnitRefusal(transfer->status())) {
+    if (copy.received() == 0 && transfer->status() >= 500 && unitreplies::isRefusal(transfer->status())) {
         diag::infof("The unit does not serve its image back: %s\n",
                     PeerText::escaped(transfer->failureText()).c_str());
         return UnitImage::Unknown;
@@ -266,7 +266,7 @@ FirmwareUpdate::UnitImage FirmwareUpdate::readBackOnce(Job& job, CurlHandle cons
     const std::string ended =
         firmwareupdate::unitWords(*transfer) + (copy.received() > 0 ? " after " + received : std::string());
     unanswered = !transfer->unansweredCommand().empty() ||
-                 !(transfer->status() >= 400 && CurlTransfer::isUnitRefusal(transfer->status()));
+                 !(transfer->status() >= 400 && unitreplies::isRefusal(transfer->status()));
     why = (unanswered ? kUncheckedText : kNotAnsweredText) + ended;
     return UnitImage::NotConfirmed;
 }

@@ -16,6 +16,7 @@
 #include "transfer/CurlHandle.h"
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
+#include "transfer/UnitReplies.h"
 #include "transfer/UnitUpload.h"
 
 // The upload worker (phase 4): the image sent to the unit, the unit asked what it holds
@@ -37,7 +38,7 @@ bool unitRefusedFirmware(CurlTransfer const& transfer) {
         case CurlTransfer::Outcome::Refused:
             return true;
         case CurlTransfer::Outcome::Failed:
-            return CurlTransfer::isUnitRefusal(transfer.status());
+            return unitreplies::isRefusal(transfer.status());
         default:
             return false;
     }

@@ -91,13 +91,6 @@ bool CurlTransfer::worthRetrying(Outcome outcome) {
     return outcome == Outcome::NoConnection || outcome == Outcome::Stalled || outcome == Outcome::Failed;
 }
 
-bool CurlTransfer::isUnitRefusal(long status) {
-    // 421 answers a login or a command the unit will not serve now (a second session of a unit
-    // that takes one, a unit shutting down): it is the unit's own answer. 425 and 426 say that a
-    // data connection could not be opened or was lost on the way.
-    return status >= 400 && status <= 599 && status != 425 && status != 426;
-}
-
 long CurlTransfer::proxyPortOf(std::string const& text) {
     char* end = nullptr;
     errno = 0;
@@ -263,11 +256,16 @@ bool CurlTransfer::openFile() {
 
 CurlTransfer::Outcome CurlTransfer::perform() {
     if (!ready()) return _outcome;
-    if (_peer == Peer::Unit && _uploading) {
-        sendOnce(_unitName, {});
-    } else {
-        performPlain();
+    if (_uploading) {
+        // An upload has one way, UnitUpload's (sendUnder): a file sent here would land under the
+        // target's own name with nothing on record of it.
+        fail(Outcome::Failed, "an upload is sent only by its own way");
+        diag::errorf("Upload of %s refused: %s\n", PeerText::escaped(CurlTranscript::redacted(_url)).c_str(),
+                     _failureText.c_str());
+        _logged = true;
+        return _outcome;
     }
+    performPlain();
     logFailure();
     return _outcome;
 }
@@ -282,7 +280,7 @@ bool CurlTransfer::ready() {
     return true;
 }
 
-CurlTransfer::Outcome CurlTransfer::sendUnder(std::string const& name,
+CurlTransfer::Outcome CurlTransfer::sendUnder(UploadKey, std::string const& name,
                                               std::vector<std::string> const& commandsFirst) {
     if (_peer != Peer::Unit || !_uploading) {
         fail(Outcome::Failed, "not an upload to the unit");
@@ -330,12 +328,9 @@ void CurlTransfer::hearCutReply() {
     std::string const heard = CurlEngine::heard(_handle);
     if (heard.empty() || _outcome == Outcome::Done || _replies.empty() || _replies.back().code != 0) return;
     // Line by line, as the library would have read them.
-    for (size_t start = 0; start < heard.size();) {
-        size_t const end = heard.find('\n', start);
-        size_t const next = end == std::string::npos ? heard.size() : end + 1;
-        std::string line = heard.substr(start, next - start);
+    for (std::string line : unitftp::linesOf(heard, unitftp::Lines::KeepingCarriageReturn)) {
+        line += '\n';
         debugCallback(_handle, CURLINFO_HEADER_IN, line.data(), line.size(), this);
-        start = next;
     }
     long const answer = _replies.back().code;
     if (answer < 400) return;
@@ -387,12 +382,6 @@ std::vector<CurlTransfer::Reply> CurlTransfer::answersTo(std::vector<std::string
         }
     }
     return answers;
-}
-
-std::vector<long> CurlTransfer::repliesTo(std::vector<std::string> const& commands) const {
-    std::vector<long> codes;
-    for (Reply const& answer : answersTo(commands)) codes.push_back(answer.code);
-    return codes;
 }
 
 void CurlTransfer::startRun() {
@@ -480,7 +469,7 @@ CURLcode CurlTransfer::runTransfer(std::string url) {
         // The library takes a refused name list (450) for an empty folder: a unit that said no
         // must not pass for a unit without files.
         if (code == CURLE_OK && _peer == Peer::Unit && (_namesOnly || !_listCommand.empty()) &&
-            isUnitRefusal(_status))
+            unitreplies::isRefusal(_status))
             code = CURLE_FTP_COULDNT_RETR_FILE;
         if (code != CURLE_OK) {
             classify(code, elapsed);
@@ -523,7 +512,7 @@ void CurlTransfer::readSizeAnswer() {
         _unitFileSize = unitftp::sizeOfReply(line);
         if (_unitFileSize < 0)
             fail(Outcome::Failed, "the unit's size reply was not understood:" + unitftp::replyTextOf(line, 213));
-    } else if (!unitftp::lacksCommand(answer) && isUnitRefusal(answer)) {
+    } else if (!unitftp::lacksCommand(answer) && unitreplies::isRefusal(answer)) {
         fail(refusalOutcome(answer, _negativeReply),
              "the unit refused: " + std::to_string(answer) + unitftp::replyTextOf(_negativeReply, answer));
     }
@@ -566,7 +555,12 @@ CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSecond
                code == CURLE_SSL_ISSUER_ERROR || code == CURLE_SSL_PINNEDPUBKEYNOTMATCH) {
         fail(Outcome::CertificateRefused, "the store's certificate was refused");
     } else if (_peer == Peer::Store && _proxy.enabled && proxyRefusedLogin()) {
-        fail(Outcome::HttpStatus, proxyNamed() + " refused the login (HTTP error 407)");
+        // Without a login given, the proxy refused none: it asks for one, and the user is told
+        // where to give it.
+        fail(Outcome::HttpStatus,
+             proxyNamed() + (_proxy.authenticate ? " refused the login (HTTP error 407)"
+                                                 : " asks for a login: turn on \"Log In to the Proxy\" in "
+                                                   "Utilities and give its User and Password"));
     } else if (code == CURLE_HTTP_RETURNED_ERROR) {
         fail(Outcome::HttpStatus, "HTTP error " + std::to_string(_status));
     } else if (_peer == Peer::Store && _proxy.enabled &&
@@ -579,13 +573,15 @@ CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSecond
     } else if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
                code == CURLE_COULDNT_RESOLVE_PROXY || (code == CURLE_OPERATION_TIMEDOUT && !peerReached())) {
         // Tested before the deadline: a peer that was never reached is the network's fault, and
-        // worth another try, however long the attempt took.
-        fail(Outcome::NoConnection, "no connection");
-    } else if (code == CURLE_OPERATION_TIMEDOUT && _peer == Peer::Unit && _status == 421 &&
-               _negativeReply.compare(0, 4, "421 ") == 0) {
-        // The library ends a transfer the unit answered with 421 as if time had run out; the
-        // unit said no, and says why.
-        fail(Outcome::Failed, "the unit refused: 421" + unitftp::replyTextOf(_negativeReply, _status));
+        // worth another try, however long the attempt took. The unit's console may well be up
+        // while its file server is not: that server is named, with what it did.
+        fail(Outcome::NoConnection, _peer == Peer::Unit ? fileServerUnreachedText(code) : "no connection");
+    } else if (_peer == Peer::Unit && unitreplies::turnsSessionAway(_status, _negativeReply) &&
+               lastReplyIs(_status)) {
+        // The unit will not serve a session now (too many clients, a greeting of 421 among them,
+        // which the library ends as if time had run out): busy, in its words, and worth another try.
+        fail(Outcome::Failed,
+             "the unit is busy: " + std::to_string(_status) + unitftp::replyTextOf(_negativeReply, _status));
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         if (_limits.deadlineSeconds > 0 && elapsedSeconds + 0.05 >= _limits.deadlineSeconds) {
             fail(Outcome::Deadline, "not done within " + secondsText(_limits.deadlineSeconds));
@@ -598,7 +594,7 @@ CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSecond
         // link's trouble, which a second try may not meet, never the file's; said in its words.
         fail(Outcome::Failed, "the unit answered " + std::to_string(_status) +
                                   unitftp::replyTextOf(_negativeReply, _status));
-    } else if (_peer == Peer::Unit && code == CURLE_PARTIAL_FILE && !isUnitRefusal(_status) &&
+    } else if (_peer == Peer::Unit && code == CURLE_PARTIAL_FILE && !unitreplies::isRefusal(_status) &&
                _declaredSize > static_cast<long long>(_received)) {
         // The unit closed the file's data connection, orderly, short of the size it declared: its
         // word failed, not the network (a cut connection is a receive error), and a second try
@@ -614,8 +610,8 @@ CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSecond
                (code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR || code == CURLE_GOT_NOTHING ||
                 code == CURLE_WEIRD_SERVER_REPLY)) {
         // The unit took the connection and closed it before it said a word.
-        fail(Outcome::Failed, "the unit closed the connection before greeting");
-    } else if (_peer == Peer::Unit && isUnitRefusal(_status)) {
+        fail(Outcome::Failed, "the unit closed the connection before its greeting");
+    } else if (_peer == Peer::Unit && unitreplies::isRefusal(_status)) {
         // The unit answered no, and says why. Its word for good is said the same on a second try;
         // a passing one (a 4xx, a full disk, "550 File busy.") may pass.
         fail(refusalOutcome(_status, _negativeReply),
@@ -632,6 +628,22 @@ CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSecond
         fail(Outcome::Failed, curl_easy_strerror(code));
     }
     return _outcome;
+}
+
+std::string CurlTransfer::fileServerUnreachedText(CURLcode code) const {
+    std::string const host = _unitHost.find(':') == std::string::npos ? _unitHost : "[" + _unitHost + "]";
+    std::string const server =
+        "the unit's file server " + host + ":" + std::to_string(_port > 0 ? _port : 21L);
+    long osError = 0;
+    if (code == CURLE_COULDNT_CONNECT && _handle &&
+        curl_easy_getinfo(_handle, CURLINFO_OS_ERRNO, &osError) == CURLE_OK && osError == ECONNREFUSED)
+        return server + " refused the connection";
+    // A connection made that never heard a word, against one that was never made.
+    curl_off_t connected = 0;
+    if (code == CURLE_OPERATION_TIMEDOUT && _handle &&
+        curl_easy_getinfo(_handle, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK && connected > 0)
+        return server + " did not answer";
+    return server + " could not be reached";
 }
 
 std::string CurlTransfer::proxyNamed() const {

@@ -7,11 +7,13 @@
 // - the unit: FTP only, its fixed login, never a proxy (the unit is on the local network and a
 //   proxy would see the login), no redirect; its addresses are built with libcurl's URL API, so a
 //   name is the one file in a transfer, a listing, a rename and a delete. Each command sent is
-//   kept with its final reply's code and line (replies()), each reply apart. A cancel once an
-//   upload's STOR went out ends the data, so the unit ends the STOR and answers it. A connection
-//   is closed without waiting for the reply to QUIT. The way an upload takes (a temporary name or
-//   the target's own, lost answers, the removal of a cut upload, its records) and what the first
-//   transfer to a unit does first stand above the engine, in UnitUpload;
+//   kept with the code and line of the final reply that answered it (replies()); what a reply
+//   means is read in UnitReplies. A cancel once an upload's STOR went out ends the data, so the
+//   unit ends the STOR and answers it. A connection is closed without waiting for the reply to
+//   QUIT. An upload is sent only by UnitUpload (sendUnder() takes a key only it can make;
+//   perform() refuses an upload), which owns its way: a temporary name or the target's own, lost
+//   answers, the removal of a cut upload, its records, and what the first transfer to a unit does
+//   first;
 // - the download store: HTTP and HTTPS only, the proxy of the settings (else the environment's),
 //   at most five redirects, each to the store's own scheme, host and port (an address outside the
 //   store is refused before it is asked), an error status fails.
@@ -42,6 +44,7 @@
 namespace fw {
 class AtomicFile;
 }
+class UnitUpload;
 
 class CurlTransfer {
 public:
@@ -74,8 +77,8 @@ public:
     /// keep it, else the reason it is refused (the failure text then).
     using FileCheck = std::function<std::string(std::string const& temporaryPath)>;
 
-    /// One command sent to the unit, with its final reply: its code (0 while none came) and its
-    /// line ("550 File busy."), kept apart from every other reply's.
+    /// One command sent to the unit, with the final reply that answered it: its code (0 while none
+    /// came) and its own line ("550 File busy.").
     struct Reply {
         std::string command;  ///< as sent (the password left out)
         long code = 0;
@@ -119,10 +122,6 @@ public:
     static double finalReplyGraceSeconds();
     /// True for an outcome a second attempt may mend: no connection, a stall, a passing failure.
     static bool worthRetrying(Outcome outcome);
-    /// True for an FTP reply by which the unit said no to what was asked (4xx, 5xx, 421 among
-    /// them: the unit will not serve the session), but not for one about a data connection (425,
-    /// 426), which is the network's trouble.
-    static bool isUnitRefusal(long status);
     /// The proxy port a typed text names (its leading decimal number, blanks before it skipped),
     /// 0 when that is no port 1 to 65535 and the proxy's host text decides.
     static long proxyPortOf(std::string const& text);
@@ -168,15 +167,21 @@ public:
     void listWith(std::string form) { _listCommand = std::move(form); }
 
     // --- Running ---
-    /// Runs the transfer on the calling thread; returns when it ended. An upload goes under the
-    /// target's own name. Nothing else is done on the unit first: UnitUpload does that.
+    /// Runs the transfer on the calling thread; returns when it ended. Nothing else is done on the
+    /// unit first: UnitUpload does that. An upload is refused here (Failed, and logged): it goes
+    /// only by UnitUpload, through sendUnder().
     Outcome perform();
     /// Makes the transfer ready to run: false (and the failure set) when it cannot start (no
     /// handle, too large, a bad address, a name that would break a command).
     bool ready();
+    /// What only UnitUpload can make: the key to sending an upload.
+    class UploadKey {
+        friend class UnitUpload;
+        UploadKey() {}
+    };
     /// Unit upload: sends it once more from its first byte, under `name` in the target's folder,
     /// with `commandsFirst` (a rename) before the commandAfter()s on its connection.
-    Outcome sendUnder(std::string const& name, std::vector<std::string> const& commandsFirst);
+    Outcome sendUnder(UploadKey, std::string const& name, std::vector<std::string> const& commandsFirst);
     /// Unit upload: called once the unit answered a STOR with a preliminary reply (the unit
     /// opened the file for the data).
     void onStoreBegan(std::function<void()> hook) { _storeBeganHook = std::move(hook); }
@@ -196,10 +201,8 @@ public:
     /// The code of the unit's final reply to the last command sent that starts with `command`
     /// ("SIZE "), 0 when none came.
     long replyTo(std::string const& command) const;
-    /// The code of the unit's final reply to each of `commands` (without a leading "*"), sent in
-    /// that order after the transfer: 0 for one that got none or was never sent.
-    std::vector<long> repliesTo(std::vector<std::string> const& commands) const;
-    /// The same with each reply's own line ("" for one that got none).
+    /// The unit's final reply to each of `commands` (without a leading "*"), sent in that order
+    /// after the transfer, with its own line: code 0 and "" for one that got none or was never sent.
     std::vector<Reply> answersTo(std::vector<std::string> const& commands) const;
     /// Unit: each command sent in the last run, in order, with its final reply.
     std::vector<Reply> const& replies() const { return _replies; }
@@ -232,10 +235,12 @@ public:
     unsigned long long received() const { return _received; }
     /// The size the unit declared for an FTP download (its SIZE reply), -1 when it declared none.
     long long declaredSize() const { return _declaredSize; }
-    /// What went wrong, for the screen: "no connection", "HTTP error 404", "the store's certificate
-    /// was refused", "cannot write PATH: REASON", "the unit refused: 450 File busy" (the unit's
-    /// reply line whole, escaped; past unitftp::kReplyTextBytes cut on a whole character and ended
-    /// with "... (cut)"), ... ; empty after success.
+    /// What went wrong, for the screen: "no connection" (the store), "the unit's file server
+    /// 127.0.0.2:21 refused the connection" (or "could not be reached", "did not answer"), "HTTP
+    /// error 404", "the store's certificate was refused", "cannot write PATH: REASON", "the unit
+    /// refused: 450 File busy", "the unit is busy: 421 ..." (the unit's reply line whole, escaped;
+    /// past unitftp::kReplyTextBytes cut on a whole character and ended with "... (cut)"), ... ;
+    /// empty after success.
     std::string const& failureText() const { return _failureText; }
     TransferLimits const& limits() const { return _limits; }
     /// The handle it ran on (its own or the borrowed one).
@@ -303,6 +308,9 @@ private:
     void readSizeAnswer();
     /// A connection that ended where the unit's answer was due, said as what the unit did.
     std::string connectionLostText() const;
+    /// The unit's file server, by address and port, and what it did with the library's `code`:
+    /// refused the connection, could not be reached, or took it and did not answer.
+    std::string fileServerUnreachedText(CURLcode code) const;
     /// Logs a failure once, with the library's own text.
     void logFailure();
 

@@ -388,7 +388,7 @@ void UnitFileJudgement::keepDrawing() {
 
 void UnitFileJudgement::noteSession(CurlTransfer const& run) {
     _turnedAway = run.outcome() != CurlTransfer::Outcome::Done &&
-                  sessionTurnedAway(run.status(), run.lastRefusalLine());
+                  unitreplies::turnsSessionAway(run.status(), run.lastRefusalLine());
     long const cwd = run.replyTo("CWD ");
     _folderRefused = cwd >= 400 && folderRefused(cwd, run.lastRefusalLine());
 }
@@ -457,16 +457,6 @@ UnitFileJudgement::Said UnitFileJudgement::judgeSize(long code, std::string cons
             break;
     }
     return said;
-}
-
-bool UnitFileJudgement::sessionTurnedAway(long code, std::string const& line) {
-    if (code == 421) return true;
-    if (code != 530) return false;
-    std::string lower = line;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (char const* word : {"maximum", "too many", "already connected", "connections"})
-        if (lower.find(word) != std::string::npos) return true;
-    return false;
 }
 
 bool UnitFileJudgement::folderRefused(long code, std::string const& line) {

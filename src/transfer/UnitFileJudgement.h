@@ -143,7 +143,7 @@ public:
     /// A cancel was asked while a question ran.
     bool cancelled() const { return _cancelled; }
     /// The last question's session was turned away by a unit busy with another session of ours
-    /// (sessionTurnedAway()): it said nothing of the file, and may take a session a little later.
+    /// (unitreplies::turnsSessionAway()): it said nothing of the file, and may take a session a little later.
     bool turnedAway() const { return _turnedAway; }
     /// A command's limits, ending at `deadline` at the latest.
     static TransferLimits limitsUntil(Clock::time_point deadline);
@@ -157,9 +157,6 @@ public:
     /// What a SIZE reply `code` with line `line` says, on a unit whose SIZE has (`sizeAnswers`)
     /// answered 213 for a file it holds.
     static Said judgeSize(long code, std::string const& line, bool sizeAnswers);
-    /// True when a session's last reply `code` with line `line` turns the session away while the
-    /// unit is busy with another: 421, or a 530 that speaks of too many clients or connections.
-    static bool sessionTurnedAway(long code, std::string const& line);
     /// True when the unit's reply `code` (with line `line`) to CWD says the folder is not there.
     static bool folderRefused(long code, std::string const& line);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 
 #include "transfer/UnitFtp.h"
 
@@ -9,15 +10,18 @@ namespace unitreplies {
 
 namespace {
 
-/// Words by which a 550 speaks of the moment or the storage, not of the name.
-bool speaksOfTheMoment(std::string const& line) {
+/// True when `line`, in any case, holds one of `words`.
+bool speaksOf(std::string const& line, std::initializer_list<char const*> words) {
     std::string lower(line);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (char const* word : {"busy", "in use", "locked", "full", "quota", "space", "storage", "exceeded"}) {
-        if (lower.find(word) != std::string::npos) return true;
-    }
-    return false;
+    return std::any_of(words.begin(), words.end(),
+                       [&](char const* word) { return lower.find(word) != std::string::npos; });
+}
+
+/// Words by which a 550 speaks of the moment or the storage, not of the name.
+bool speaksOfTheMoment(std::string const& line) {
+    return speaksOf(line, {"busy", "in use", "locked", "full", "quota", "space", "storage", "exceeded"});
 }
 
 }  // namespace
@@ -31,6 +35,15 @@ Meaning meaningOf(long code, std::string const& line) {
     if (unitftp::lacksCommand(code)) return Meaning::LacksCommand;
     if (code == 550 && speaksOfTheMoment(line)) return Meaning::Passing;
     return Meaning::Refused;
+}
+
+bool isRefusal(long code) {
+    return code >= 400 && code <= 599 && code != 425 && code != 426;
+}
+
+bool turnsSessionAway(long code, std::string const& line) {
+    if (code == 421) return true;
+    return code == 530 && speaksOf(line, {"maximum", "too many", "already connected", "connections"});
 }
 
 Way wayAfter(Step step, long code, std::string const& line) {

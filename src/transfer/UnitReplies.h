@@ -1,7 +1,9 @@
 // UnitReplies: the one reading of what a unit's FTP reply means, used wherever a reply is weighed:
-// right after a cut upload, at a start's removal of what earlier runs left, in the judgement of a
-// file (UnitFileJudgement) and in the way an upload takes. A 550 serves for "no such file", "not
-// allowed" and "busy" alike: only its words tell a passing one from a refusal. Pure; any thread.
+// in the engine's outcome of a transfer, right after a cut upload, at a start's removal of what
+// earlier runs left, in the judgement of a file (UnitFileJudgement) and in the way an upload takes.
+// Each reading takes one reply's code and its own line, never another reply's. A 550 serves for
+// "no such file", "not allowed" and "busy" alike: only its words tell a passing one from a
+// refusal. Pure; any thread.
 #pragma once
 
 #include <string>
@@ -20,6 +22,15 @@ enum class Meaning {
 
 /// The meaning of the final reply `code` whose line is `line` ("550 Permission denied.").
 Meaning meaningOf(long code, std::string const& line);
+
+/// True for a reply by which the unit said no to what was asked (4xx, 5xx, 421 among them: the
+/// unit will not serve the session), but not for one about a data connection (425, 426), which is
+/// the network's trouble.
+bool isRefusal(long code);
+
+/// True when the reply `code` with line `line` turns a session away while the unit is busy with
+/// others: 421, or a 530 that speaks of too many clients or connections (not a refused login).
+bool turnsSessionAway(long code, std::string const& line);
 
 /// The step of an upload under a temporary name that the reply answers.
 enum class Step {

@@ -150,7 +150,7 @@ UnitUpload::Sent UnitUpload::sendOnce(bool temporary, Cut& cut) {
     // The rename runs in the target's folder, where the upload left the connection.
     std::vector<std::string> rename;
     if (temporary) rename = {"RNFR " + name, "RNTO " + t.unitName()};
-    t.sendUnder(name, rename);
+    t.sendUnder(CurlTransfer::UploadKey(), name, rename);
     t.onStoreBegan({});
     if (t.cancelled()) _cancelledAt = t.cancelledAt();
     if (!temporary) {

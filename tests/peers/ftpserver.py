@@ -146,6 +146,10 @@ Options:
                      a STOR keeps only the first BYTES bytes of its data and drops the rest
                      without a word (a storage that loses the end of a file)
 
+  A unit busy with other clients:
+  --greet-busy       greet every session with "421 There are too many connected users" and close
+                     it (a server at its limit of clients)
+
 The failure counters are shared by all connections of the one server process.
 """
 
@@ -202,6 +206,7 @@ def parse_args():
     add_outcome_options(p)
     add_keeping_options(p)
     add_sweep_options(p)
+    add_busy_options(p)
     p.add_argument("--retr-hang", action="store_true")
     p.add_argument("--retr-426", action="store_true")
     p.add_argument("--size-after-retr")
@@ -997,6 +1002,29 @@ def with_sweep_faults(base, args):
     return SweepFaultHandler
 
 
+# --- A unit busy with other clients ---
+
+
+BUSY_GREETING = "421 There are too many connected users"
+
+
+def add_busy_options(p):
+    p.add_argument("--greet-busy", action="store_true")
+
+
+def with_busy_greeting(base, args):
+    if not args.greet_busy:
+        return base
+
+    class BusyHandler(base):
+        def handle(self):
+            # As a server at its limit of clients does: the refusal in place of the greeting.
+            self.respond(BUSY_GREETING)
+            self.close_when_done()
+
+    return BusyHandler
+
+
 def serve_silently(args):
     listener = socket.create_server((args.host, args.port))
     write_ready(args.ready, listener.getsockname()[1])
@@ -1018,7 +1046,8 @@ def main():
         return
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
-    handler = with_sweep_faults(with_keeping_faults(with_cut_reading(make_handler(args), args), args), args)
+    handler = with_busy_greeting(
+        with_sweep_faults(with_keeping_faults(with_cut_reading(make_handler(args), args), args), args), args)
     handler.authorizer = authorizer
     if args.read_limit > 0:
         class SlowDTPHandler(ThrottledDTPHandler):

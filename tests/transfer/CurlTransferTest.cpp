@@ -24,6 +24,7 @@
 #include "tests/peers/FtpPeer.h"
 #include "tests/peers/HttpPeer.h"
 #include "tests/peers/PeerProcess.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/transfer/UnitPeerLog.h"
 #include "transfer/CurlHandle.h"
 #include "transfer/CurlTransfer.h"
@@ -336,11 +337,17 @@ TEST_F(CurlTransferTest, AProxyAnsweringWithSomethingOtherThanHttpIsSaidToBeNotU
     ::close(listener);
 }
 
-// The settings' proxy is the first peer a store transfer meets: a proxy that cannot be reached, or
-// that refuses the login, is named with its fault, never said as the store's "no connection".
+// The settings' proxy is the first peer a store transfer meets: a proxy that cannot be reached, that
+// refuses the login given, or that asks for one where none is given, is named with its fault (and
+// where the login is given), never said as the store's "no connection".
 TEST_F(CurlTransferTest, AProxyThatCannotBeReachedOrRefusesTheLoginIsNamedWithItsFault) {
-    for (bool listening : {false, true}) {
-        SCOPED_TRACE(listening);
+    struct Case {
+        bool listening;
+        bool login;
+    };
+    for (Case const c : {Case{false, true}, Case{true, true}, Case{true, false}}) {
+        bool const listening = c.listening;
+        SCOPED_TRACE(std::to_string(listening) + (c.login ? " with a login" : " without a login"));
         int listener = ::socket(AF_INET, SOCK_STREAM, 0);
         ASSERT_GE(listener, 0);
         sockaddr_in address{};
@@ -376,7 +383,7 @@ TEST_F(CurlTransferTest, AProxyThatCannotBeReachedOrRefusesTheLoginIsNamedWithIt
         proxy.enabled = true;
         proxy.host = "127.0.26.40";
         proxy.port = port;
-        proxy.authenticate = true;
+        proxy.authenticate = c.login;
         proxy.user = "operator";
         proxy.password = "wrong";
         std::string body;
@@ -386,8 +393,12 @@ TEST_F(CurlTransferTest, AProxyThatCannotBeReachedOrRefusesTheLoginIsNamedWithIt
         const Outcome outcome = transfer->perform();
         if (listening) {
             EXPECT_EQ(outcome, Outcome::HttpStatus);
-            EXPECT_EQ(transfer->failureText(),
-                      "the proxy 127.0.26.40:" + port + " refused the login (HTTP error 407)");
+            EXPECT_EQ(
+                transfer->failureText(),
+                "the proxy 127.0.26.40:" + port +
+                    (c.login ? " refused the login (HTTP error 407)"
+                             : " asks for a login: turn on \"Log In to the Proxy\" in Utilities and give "
+                               "its User and Password"));
             refusing.join();
             ::close(listener);
         } else {
@@ -549,9 +560,9 @@ TEST_F(UnitTransferTest, AnUploadCutShortLeavesNeitherATemporaryFileNorAChangedT
     }
 }
 
-// A 421 answers the login of a session the unit will not serve: the unit refused, and says why,
-// never a stall; a session of its own may pass later. 425 and 426 remain the network's trouble.
-TEST_F(UnitTransferTest, ASecondSessionTurnedAwayWith421IsTheUnitsRefusal) {
+// A 421 answers the login of a session the unit will not serve: the unit is busy, and says why,
+// never a stall; a session of its own may pass later.
+TEST_F(UnitTransferTest, ASecondSessionTurnedAwayWith421IsTheUnitBusy) {
     serve("127.0.26.33", {"--one-session"});
     CurlHandle held = CurlHandle::make();
     ASSERT_TRUE(held);
@@ -566,13 +577,53 @@ TEST_F(UnitTransferTest, ASecondSessionTurnedAwayWith421IsTheUnitsRefusal) {
     second->listNamesOnly();
     second->receiveListingInto(listing);
     EXPECT_EQ(UnitUpload(*second).perform(), Outcome::Failed);
-    EXPECT_EQ(second->failureText(), "the unit refused: 421 Too many connections from the same IP address.");
+    EXPECT_EQ(second->failureText(), "the unit is busy: 421 Too many connections from the same IP address.");
     EXPECT_TRUE(CurlTransfer::worthRetrying(second->outcome()));
-    EXPECT_TRUE(CurlTransfer::isUnitRefusal(421));
-    EXPECT_TRUE(CurlTransfer::isUnitRefusal(450));
-    EXPECT_TRUE(CurlTransfer::isUnitRefusal(550));
-    EXPECT_FALSE(CurlTransfer::isUnitRefusal(425));
-    EXPECT_FALSE(CurlTransfer::isUnitRefusal(426));
+}
+
+// A unit at its limit of clients greets with 421 in place of 220: that is its reply, busy in its own
+// words and worth another try, for a listing as for an upload (whose first question meets it).
+TEST_F(UnitTransferTest, AGreetingOf421IsTheUnitBusy) {
+    serve("127.0.26.34", {"--greet-busy"});
+    for (bool uploading : {false, true}) {
+        std::string names;
+        auto sent = uploading ? upload("Preset_4.preset", "a preset")
+                              : CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/",
+                                                   limits(1000, 10, 5));
+        if (!uploading) sent->receiveListingInto(names);
+        EXPECT_EQ(UnitUpload(*sent).perform(), Outcome::Failed) << uploading;
+        EXPECT_EQ(sent->failureText(), "the unit is busy: 421 There are too many connected users")
+            << uploading;
+        EXPECT_TRUE(CurlTransfer::worthRetrying(sent->outcome())) << uploading;
+    }
+    EXPECT_EQ(onUnit(), std::vector<std::string>{});
+}
+
+// A command the unit does not have (502) is its word for good: refused, never tried again.
+TEST_F(UnitTransferTest, ACommandTheUnitLacksIsRefusedNotTriedAgain) {
+    serve("127.0.26.35",
+          {"--refuse-command", "DELE", "--refusal-code", "502", "--refusal", "Command not implemented."});
+    std::ofstream(_temp / "ftp/presets/Preset_1.preset") << "kept";
+    auto removal = CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "", limits(1000, 10, 5));
+    removal->discardReceived();
+    removal->commandAfter("DELE presets/Preset_1.preset");
+    EXPECT_EQ(UnitUpload(*removal).perform(), Outcome::Refused);
+    EXPECT_EQ(removal->failureText(), "the unit refused: 502 Command not implemented.");
+    EXPECT_FALSE(CurlTransfer::worthRetrying(removal->outcome()));
+    EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_1.preset"});
+}
+
+// An upload has one way onto the unit, UnitUpload's: the engine's own run refuses it, loudly, and
+// sends nothing.
+TEST_F(UnitTransferTest, AnUploadRunByTheEngineAloneIsRefusedAndSendsNothing) {
+    serve("127.0.26.36");
+    auto transfer = upload("Preset_4.preset", "a preset");
+    EXPECT_EQ(transfer->perform(), Outcome::Failed);
+    EXPECT_EQ(transfer->failureText(), "an upload is sent only by its own way");
+    EXPECT_EQ(onUnit(), std::vector<std::string>{});
+    EXPECT_EQ(fileCommands(), std::vector<std::string>{});
+    EXPECT_EQ(UnitUpload(*transfer).perform(), Outcome::Done) << transfer->failureText();
+    EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_4.preset"});
 }
 
 TEST_F(UnitTransferTest, ARefusalForGoodIsToldApartFromAPassingFailure) {
@@ -603,6 +654,31 @@ TEST_F(UnitTransferTest, ARefusalForGoodIsToldApartFromAPassingFailure) {
     }
 }
 
+// The unit's console may be up while its file server is not: a file server never reached is named by
+// its address and port with what it did, and is worth another try.
+TEST_F(UnitTransferTest, AFileServerThatRefusesOrNeverAnswersIsNamedWithWhatItDid) {
+    const std::string refusing = "127.0.26.27";
+    const unsigned int closed = rz4test::closedPort(refusing);
+    serve("127.0.26.28", {"--silent"});
+    struct Case {
+        std::string host;
+        unsigned int port;
+        std::string says;
+    };
+    const std::string silent = _peer->host() + ":" + std::to_string(_peer->port());
+    for (Case const& c :
+         {Case{refusing, closed, refusing + ":" + std::to_string(closed) + " refused the connection"},
+          Case{_peer->host(), _peer->port(), silent + " did not answer"}}) {
+        auto transfer =
+            CurlTransfer::unit(nullptr, c.host, c.port, "presets/Preset_4.preset", limits(1000, 1.5, 5));
+        std::string body;
+        transfer->receiveInto(body);
+        EXPECT_EQ(UnitUpload(*transfer).perform(), Outcome::NoConnection) << c.says;
+        EXPECT_EQ(transfer->failureText(), "the unit's file server " + c.says);
+        EXPECT_TRUE(CurlTransfer::worthRetrying(transfer->outcome())) << c.says;
+    }
+}
+
 TEST_F(UnitTransferTest, AUnitNeverReachedIsNoConnectionEvenWhenTheDeadlineEndsTheWait) {
     // A listener whose queue is full drops every further SYN: connecting hangs, as to a unit that
     // is switched off.
@@ -627,7 +703,8 @@ TEST_F(UnitTransferTest, AUnitNeverReachedIsNoConnectionEvenWhenTheDeadlineEndsT
     std::string body;
     transfer->receiveListingInto(body);
     EXPECT_EQ(UnitUpload(*transfer).perform(), Outcome::NoConnection);
-    EXPECT_EQ(transfer->failureText(), "no connection");
+    EXPECT_EQ(transfer->failureText(), "the unit's file server 127.0.26.23:" +
+                                           std::to_string(ntohs(address.sin_port)) + " could not be reached");
     EXPECT_TRUE(CurlTransfer::worthRetrying(transfer->outcome()));
     for (int filler : fillers) ::close(filler);
     ::close(listener);

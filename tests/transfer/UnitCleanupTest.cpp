@@ -23,6 +23,7 @@
 #include "transfer/UnitCleanup.h"
 #include "transfer/UnitFileJudgement.h"
 #include "transfer/UnitNotices.h"
+#include "transfer/UnitReplies.h"
 #include "transfer/UnitUpload.h"
 #include "transfer/UnitUploadRecords.h"
 
@@ -356,11 +357,11 @@ TEST(UnitListingJudgementTest, OnlyAListingThatNamesSomethingSpeaksForAName) {
 
 // What turns a session away is the unit's business with another session, not a refused login.
 TEST(UnitListingJudgementTest, OnlyA421OrA530OfTooManyClientsTurnsASessionAway) {
-    EXPECT_TRUE(UnitFileJudgement::sessionTurnedAway(421, "421 Too many connections (1) from this IP"));
-    EXPECT_TRUE(UnitFileJudgement::sessionTurnedAway(
+    EXPECT_TRUE(unitreplies::turnsSessionAway(421, "421 Too many connections (1) from this IP"));
+    EXPECT_TRUE(unitreplies::turnsSessionAway(
         530, "530 Sorry, the maximum number of clients (1) from your host are already connected."));
-    EXPECT_FALSE(UnitFileJudgement::sessionTurnedAway(530, "530 Login incorrect."));
-    EXPECT_FALSE(UnitFileJudgement::sessionTurnedAway(550, "550 Too many files."));
+    EXPECT_FALSE(unitreplies::turnsSessionAway(530, "530 Login incorrect."));
+    EXPECT_FALSE(unitreplies::turnsSessionAway(550, "550 Too many files."));
 }
 
 // A question that has the whole bound of a unit command says that bound, not what was left of it

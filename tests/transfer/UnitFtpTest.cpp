@@ -120,6 +120,9 @@ TEST(UnitRepliesTest, OneReadingOfAReplyEverywhere) {
         {502, "502 Command not implemented.", Meaning::LacksCommand},
     };
     for (Case const& c : cases) EXPECT_EQ(unitreplies::meaningOf(c.code, c.line), c.meaning) << c.line;
+    // A refusal is the unit's no, 421 among them; a data connection's trouble (425, 426) is not.
+    for (long code : {421L, 450L, 502L, 530L, 550L}) EXPECT_TRUE(unitreplies::isRefusal(code)) << code;
+    for (long code : {0L, 226L, 350L, 425L, 426L, 600L}) EXPECT_FALSE(unitreplies::isRefusal(code)) << code;
 }
 
 // What the unit says of one file decides only where it speaks for that file.
