@@ -709,10 +709,13 @@ TEST_F(FirmwareUpdateTest, AnUploadThatNeverGetsTheUnitsAnswerSaysWhatHappenedNo
     TransferLimits::setOverride(shortWaits);
     rz4test::writeBytes(_update->getImagePath(), imageBytes(5000));
     _unitAddress = "127.0.23.60";
-    _update->setFtpPort(rz4test::closedPort(_unitAddress));
+    const unsigned int closed = rz4test::closedPort(_unitAddress);
+    _update->setFtpPort(closed);
     run(PHASE_UPLOAD);
     EXPECT_EQ(_events, Events{"error"});
-    EXPECT_EQ(_update->getErrorText(), std::string(FirmwareUpdate::kUploadFailedText) + "no connection");
+    EXPECT_EQ(_update->getErrorText(), std::string(FirmwareUpdate::kUploadFailedText) +
+                                           "the unit's file server " + _unitAddress + ":" +
+                                           std::to_string(closed) + " refused the connection");
 
     serveUnit(61, {"--stall", "STOR"});
     _events.clear();

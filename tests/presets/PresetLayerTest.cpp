@@ -1044,6 +1044,7 @@ TEST_F(PresetTransferScreenTest, ARefusedUploadReloadsNothing) {
     makeFile("Local");
     screen->updateFilePresetTable(PresetDefinitionBase("Local"));
     selectDevice(7);
+    const std::string server = "127.0.25.2:" + std::to_string(ftp->port());
     ftp.reset();  // the unit's FTP server went away
     tick();
     press(PresetLayer::TAG_UPLOAD);
@@ -1052,7 +1053,8 @@ TEST_F(PresetTransferScreenTest, ARefusedUploadReloadsNothing) {
     press(PresetLayer::TAG_NAME_OK);
     tick(2);
     EXPECT_EQ(shownMessage(), "Error uploading Evening");
-    EXPECT_EQ(screen->getMessageBox()->shownCause(), "slot 7: no connection");
+    EXPECT_EQ(screen->getMessageBox()->shownCause(),
+              "slot 7: the unit's file server " + server + " refused the connection");
     EXPECT_TRUE(files("PresetsTemp").empty());
     EXPECT_EQ(files(), (std::set<std::string>{"Local"}));
     tick();
