@@ -177,6 +177,7 @@ public:
     /// What only UnitUpload can make: the key to sending an upload.
     class UploadKey {
         friend class UnitUpload;
+        // Provided, not defaulted: a defaulted one would let anyone make a key as `{}`.
         UploadKey() {}
     };
     /// Unit upload: sends it once more from its first byte, under `name` in the target's folder,
