@@ -190,7 +190,8 @@ void ControllerManager::removeDiscovery(ControllerManagerDiscovery* discovery) {
 
 void ControllerManager::deviceDiscoved(NetPath const& path, DiscoveredDeviceInfo const& info) {
     std::lock_guard<std::recursive_mutex> lock(*_mutex);
-    _discovered.emplace(path, info);
+    // Another unit put at a known address, or the same one renamed, is listed as it answers now.
+    _discovered.insert_or_assign(path, info);
 }
 
 void ControllerManager::deviceHasGone(NetPath const& path) {

@@ -82,8 +82,8 @@ public:
     /// Ends the ownership of the first entry holding `discovery`, which is then stopped and
     /// destroyed; one that is not registered is left alone.
     void removeDiscovery(ControllerManagerDiscovery* discovery);
-    /// Called by a discovery: lists the unit keyed by `path` (its node only) unless it is listed;
-    /// a listed unit keeps its first record until it has gone.
+    /// Called by a discovery: lists the unit keyed by `path` (its node only) with `info`, in place
+    /// of what was listed at that address before.
     void deviceDiscoved(NetPath const& path, DiscoveredDeviceInfo const& info);
     /// Called by a discovery: the unit no longer answers.
     void deviceHasGone(NetPath const& path);

@@ -265,7 +265,6 @@ void UtilitiesLayer::hookUpProxy() {
             port.highest = double(ProxySettings::kHighestPort);
             port.emptyTaken = true;
             box->setNumberRule(port);
-            box->setPlaceHolder(std::to_string(ProxySettings::kDefaultPort).c_str());
         }
         if (b.tag == TAG_PROXY_IP)
             box->setAdmittedCharacters(ProxySettings::kAddressCharacterSet, "the proxy's address",
@@ -279,6 +278,14 @@ void UtilitiesLayer::hookUpProxy() {
         box->addTargetWithActionForEvents(this, cccontrol_selector(UtilitiesLayer::onKeyboardWillHide),
                                           RZ4TextBox::kRZ4TextBoxEventKeyboardHidden);
     }
+    showPortInUse();
+}
+
+void UtilitiesLayer::showPortInUse() {
+    // None typed: the box shows in grey the port a transfer will ask, the address's own if it
+    // names one.
+    if (auto* box = component<RZ4TextBox>("ProxyPort"))
+        box->setPlaceHolder(ProxySettings::portInUse(ProxySettings::getInstance()->proxyIP, "").c_str());
 }
 
 void UtilitiesLayer::onUnload() {
@@ -404,9 +411,12 @@ void UtilitiesLayer::proxyHandleButton(fw::CCObject* sender, unsigned int) {
             // Without an address the transfers would go direct, unasked; with one no transfer can
             // use (saved before it was checked), every transfer would fail on it.
             if (on) {
-                const std::string refusal = blank(settings.proxyIP)
-                                                ? kAddressNeeded
-                                                : ProxySettings::addressRefusal(settings.proxyIP);
+                std::string refusal = blank(settings.proxyIP)
+                                          ? kAddressNeeded
+                                          : ProxySettings::addressRefusal(settings.proxyIP);
+                // Both saved by an earlier version: which one counts would go unsaid.
+                if (refusal.empty())
+                    refusal = ProxySettings::portBoxRefusal(settings.proxyIP, settings.proxyPort);
                 if (!refusal.empty()) {
                     showMessage(refusal);
                     return;
@@ -438,18 +448,25 @@ void UtilitiesLayer::proxyOnEnterPressed(fw::CCObject* sender, unsigned int) {
             const std::string address = ProxySettings::trimmedAddress(text);
             std::string refusal = ProxySettings::addressRefusal(address);
             if (refusal.empty() && settings.proxyEnable && address.empty()) refusal = kAddressNeeded;
+            if (refusal.empty()) refusal = ProxySettings::addressPortRefusal(address, settings.proxyPort);
             if (!refusal.empty()) {
                 proxyRefusal->refuse(box, refusal);
                 return;
             }
             if (address != text) box->setContentText(address.c_str());
             settings.proxyIP = address;
+            showPortInUse();
             break;
         }
         case TAG_PROXY_PORT:
             if (!ProxySettings::isPortText(text)) {
                 const std::string refusal = portRefusal(text);
                 proxyRefusal->refuse(box, refusal.empty() ? kPortRule : refusal);
+                return;
+            }
+            if (const std::string refusal = ProxySettings::portBoxRefusal(settings.proxyIP, text);
+                !refusal.empty()) {
+                proxyRefusal->refuse(box, refusal);
                 return;
             }
             settings.proxyPort = text;

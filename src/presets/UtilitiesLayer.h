@@ -166,6 +166,8 @@ private:
     void endUpdate(fw::CCNode* outcome, bool offerOk);
     void leaveFirmwareService();
     void hookUpProxy();
+    /// The Port box's grey text: the port a transfer asks when the box is empty.
+    void showPortInUse();
     /// Says `text` as the screen says an update's failure: on the dimmed panel, with "OK".
     void showMessage(std::string const& text);
     /// The message on the dimmed panel closes as the message box's own do.

@@ -121,3 +121,29 @@ std::string ProxySettings::addressRefusal(std::string const& address) {
     if (hasPort && (port.empty() || !isPortText(port))) return kAddressPort;
     return "";
 }
+
+std::string ProxySettings::portInAddress(std::string const& address) {
+    // An IPv6 address is in brackets, its colons inside them; any other has one colon at most.
+    const size_t hostEnd = address.empty() || address.front() != '[' ? 0 : address.find(']');
+    if (hostEnd == std::string::npos) return "";
+    const size_t colon = address.find(':', hostEnd);
+    if (colon == std::string::npos || address.find(':', colon + 1) != std::string::npos) return "";
+    return address.substr(colon + 1);
+}
+
+std::string ProxySettings::portInUse(std::string const& address, std::string const& port) {
+    const std::string named = portInAddress(address);
+    if (!named.empty()) return named;
+    return port.empty() ? std::to_string(kDefaultPort) : port;
+}
+
+std::string ProxySettings::addressPortRefusal(std::string const& address, std::string const& port) {
+    if (port.empty() || portInAddress(address).empty()) return "";
+    return "The Port box holds the proxy's port (" + port + "): the address cannot name one as well";
+}
+
+std::string ProxySettings::portBoxRefusal(std::string const& address, std::string const& port) {
+    const std::string named = portInAddress(address);
+    if (port.empty() || named.empty()) return "";
+    return "The proxy's address names its port (" + named + "): the Port box cannot hold one as well";
+}

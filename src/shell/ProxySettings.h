@@ -47,9 +47,20 @@ public:
     static constexpr const char* kAddressPort =
         "The port after the proxy's address must be a number from 1 to 65535";
     static constexpr const char* kAddressTooLong = "The proxy's address cannot be longer than 253 characters";
+    /// The port `address` names after its host, as typed; empty when it names none.
+    static std::string portInAddress(std::string const& address);
+    /// The port a transfer asks the proxy on: the one the address names (a transfer takes it over
+    /// any other), else the saved port, else kDefaultPort.
+    static std::string portInUse(std::string const& address, std::string const& port);
+    /// Why the address and the port cannot be saved together (both name a port, and a transfer
+    /// would take the address's, the Port box's unsaid), as said at the box being edited; empty
+    /// when they can.
+    static std::string addressPortRefusal(std::string const& address, std::string const& port);
+    static std::string portBoxRefusal(std::string const& address, std::string const& port);
     /// The longest host name the name system takes.
     static constexpr size_t kLongestHost = 253;
-    /// The port a transfer asks the proxy on when none is saved and the address names none.
+    /// The port a transfer asks the proxy on when none is saved and the address names none; the
+    /// Port box shows it in grey then.
     static constexpr long kDefaultPort = 8080;
 
     // --- Settings, in store order (keys in quotes) ---

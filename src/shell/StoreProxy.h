@@ -7,7 +7,7 @@
 #include "shell/ProxySettings.h"
 #include "transfer/CurlTransfer.h"
 
-/// The store proxy of `settings`: on with "ProxyEnable", at "ProxyIP" and "ProxyPort" (none saved:
-/// the port the address names, else ProxySettings::kDefaultPort, which the utilities screen shows),
+/// The store proxy of `settings`: on with "ProxyEnable", at "ProxyIP" on ProxySettings::portInUse
+/// (the port the address names, else "ProxyPort", else the default the utilities screen shows),
 /// with the credentials only when "ProxyAuthentication" is on as well.
 CurlTransfer::StoreProxy storeProxyFromSettings(ProxySettings const& settings);

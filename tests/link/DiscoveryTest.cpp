@@ -278,26 +278,33 @@ TEST_F(DiscoveryTest, ASilentUnitIsGoneAtTheProcessAfterTheThirdRoundWithoutAnAn
     }
 }
 
-TEST_F(DiscoveryTest, AnAnsweringUnitStaysAndAChangedNameReachesTheManagerOnlyAfterItWasGone) {
+// What is listed at an address is what answers there now: the same unit renamed, or another unit
+// put in its place, replaces the record at the next process, and keeps it while it answers.
+TEST_F(DiscoveryTest, AnotherNameAnsweringAtAKnownAddressReplacesTheListedOne) {
     TarnhollowConsoleDiscovery* discovery = addDiscovery({&left});
     manager.start("");
     roundHeardBy(discovery, left, "Stage Left");
-    for (int round = 0; round < 4; ++round) roundHeardBy(discovery, left, "Stage Left");
 
-    // The discovery takes the new name at once; the manager keeps its first record.
     left.setDiscoveryReply(
         "get \\\\Node\\AT\\Class_Name kovOrbitlineRZ4\nget \\\\Node\\AT\\Instance_Name Renamed");
-    stepAndAwaitAnswer(discovery);
-    left.setAnswerDiscovery(false);
-    for (int round = 0; round < 3; ++round) {
-        manager.process();
-        EXPECT_EQ(devices()[keyOf(left.address())].instanceName, "Stage Left");
-        discovery->stepRound();
-    }
-    ASSERT_TRUE(pumpUntil([&](Devices const& d) { return d.empty(); }));
-
-    left.setAnswerDiscovery(true);
     roundHeardBy(discovery, left, "Renamed");
+    for (int round = 0; round < 4; ++round) roundHeardBy(discovery, left, "Renamed");
+    EXPECT_EQ(devices().size(), 1u);
+
+    const std::string address = left.address();
+    left.stop();
+    FakeUnit other(unitNamed("Balcony"));
+    FakeUnit::Options options;
+    options.address = address;
+    other.start(options);
+    const int before = replies.load();
+    discovery->stepRound();
+    ASSERT_TRUE(other.waitUntil([&] { return replies.load() > before; }));
+    ASSERT_TRUE(pumpUntil([&](Devices const& d) {
+        auto it = d.find(keyOf(address));
+        return it != d.end() && it->second.instanceName == "Balcony";
+    }));
+    EXPECT_EQ(devices().size(), 1u);
 }
 
 TEST_F(DiscoveryTest, StopReportsEveryKnownUnitGone) {
@@ -480,7 +487,7 @@ TEST(ControllerManagerDiscovery, ADiscoveryAddedAgainIsRegisteredOnceAtTheEnd) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "stranger destroyed"), 1);
 }
 
-TEST(ControllerManagerDiscovery, KeepsTheFirstRecordOfAUnitUntilItHasGone) {
+TEST(ControllerManagerDiscovery, ListsTheLastRecordOfEachUnitUntilItHasGone) {
     ControllerManager manager;
     NetPath unit = keyOf("127.0.0.9");
     DiscoveredDeviceInfo first;
@@ -494,16 +501,20 @@ TEST(ControllerManagerDiscovery, KeepsTheFirstRecordOfAUnitUntilItHasGone) {
     EXPECT_TRUE(seen.empty());
 
     manager.deviceDiscoved(unit, first);
+    manager.deviceDiscoved(keyOf("127.0.0.10"), first);
     manager.deviceDiscoved(unit, second);
     manager.getDiscoveredDevices(seen);
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[unit].instanceName, "First");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[unit].instanceName, "Second");
+    EXPECT_EQ(seen[keyOf("127.0.0.10")].instanceName, "First");
 
     manager.deviceHasGone(unit);
     manager.deviceHasGone(unit);
-    manager.deviceDiscoved(unit, second);
     manager.getDiscoveredDevices(seen);
-    EXPECT_EQ(seen[unit].instanceName, "Second");
+    EXPECT_EQ(seen.count(unit), 0u);
+    manager.deviceDiscoved(unit, first);
+    manager.getDiscoveredDevices(seen);
+    EXPECT_EQ(seen[unit].instanceName, "First");
 }
 
 }  // namespace

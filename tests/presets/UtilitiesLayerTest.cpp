@@ -740,6 +740,57 @@ TEST_F(UtilitiesLayerTest, TheProxyCannotBeOnWithoutAnAddressAndTheScreenSaysSo)
     EXPECT_EQ(std::string(address->getContentText()), "10.0.0.8") << "Escape gives the saved one back";
 }
 
+// A transfer asks the port the address names over any other: a port goes in one place only, each
+// box refuses a second one saying which is there, and the empty Port box shows the port asked.
+TEST_F(UtilitiesLayerTest, TheProxysPortIsGivenInOnePlaceAndTheEmptyPortBoxShowsTheOneAsked) {
+    const std::set<std::string> boxRefusal = {"overLayImage2", "errorLabel", "OKButton"};
+    ProxySettings& shared = *ProxySettings::getInstance();
+    shared = ProxySettings();
+    shared.proxyIP = "127.0.0.2:3128";
+    shared.save();
+    show();
+    auto* port = dynamic_cast<RZ4TextBox*>(node("ProxyPort"));
+    auto* address = dynamic_cast<RZ4TextBox*>(node("ProxyIP"));
+    EXPECT_EQ(std::string(port->getPlaceHolder()), "3128") << "an address saved with its port";
+
+    typeInto("ProxyPort", "8087\r");
+    EXPECT_EQ(shownStatus(), boxRefusal);
+    EXPECT_EQ(text("errorLabel"),
+              "The proxy's address names its port (3128): the Port box cannot hold one as well");
+    EXPECT_EQ(ProxySettings().proxyPort, "");
+    tapOn("OKButton");
+    frames();
+    EXPECT_EQ(RZ4TextBox::hasFocus, port);
+    fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+
+    // The port moves out of the address: the grey text follows, and the box then takes one.
+    typeInto("ProxyIP", "127.0.0.2\r");
+    EXPECT_EQ(std::string(port->getPlaceHolder()), "8080");
+    typeInto("ProxyPort", "8087\r");
+    EXPECT_EQ(shownStatus(), std::set<std::string>{});
+    EXPECT_EQ(ProxySettings().proxyPort, "8087");
+
+    typeInto("ProxyIP", "127.0.0.2:9\r");
+    EXPECT_EQ(shownStatus(), boxRefusal);
+    EXPECT_EQ(text("errorLabel"),
+              "The Port box holds the proxy's port (8087): the address cannot name one as well");
+    EXPECT_EQ(ProxySettings().proxyIP, "127.0.0.2");
+    tapOn("OKButton");
+    frames();
+    EXPECT_EQ(RZ4TextBox::hasFocus, address);
+    fw::CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(fw::kTypeEscapeClicked);
+    EXPECT_EQ(std::string(address->getContentText()), "127.0.0.2");
+
+    // Both saved by an earlier version: the proxy is not turned on until one goes.
+    shared.proxyIP = "127.0.0.2:9";
+    shared.save();
+    tapOn("ProxyEnable");
+    frames();
+    EXPECT_EQ(text("errorLabel"),
+              "The proxy's address names its port (9): the Port box cannot hold one as well");
+    EXPECT_FALSE(ProxySettings().proxyEnable);
+}
+
 // Without a user name and a password the proxy's login would only meet the proxy's refusal later:
 // it is not turned on, said as the proxy without an address is, nor emptied while it is on.
 TEST_F(UtilitiesLayerTest, TheProxyLoginCannotBeOnWithoutAUserNameAndAPassword) {

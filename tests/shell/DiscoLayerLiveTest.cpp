@@ -193,6 +193,53 @@ TEST_F(DiscoLayerLiveTest, AUnitEnteredByAddressReportsItsVersionAndNameBeforeIt
     EXPECT_EQ(ControlServices::_deviceDefinition.version, "2.4.1");
 }
 
+// Another unit put at a known address: its tile names it within a few rounds, the touch asks for
+// its password, and it is the unit connected, by its own name. The network's list stays the same.
+TEST_F(DiscoLayerLiveTest, AnotherUnitPutAtAKnownAddressIsTheOneNamedAskedAndConnected) {
+    // Rounds far apart next to the swap: the first unit is never silent long enough to be dropped,
+    // so the new one is heard over a listed record.
+    Tarnhollow::TarnhollowConsoleDiscovery::Timing slow;
+    slow.firstQuery = std::chrono::milliseconds(1);
+    slow.interval = std::chrono::milliseconds(1000);
+    DiscoLayer::setDiscoveryTiming(slow);
+    auto first = std::make_unique<FakeUnit>(unitTable("Demo RZ4"));
+    first->start();
+    const std::string address = first->address();
+    FakeUnit* networks = first.get();
+    open({networks});
+    ASSERT_TRUE(pumpUntil([&] {
+        screen->update(0.5f);
+        return DiscoLayer::_discoveredDevices.rows.size() == 1 &&
+               DiscoLayer::_discoveredDevices.getAtIndex<DeviceDefinition>(0).name == "Demo RZ4";
+    }));
+
+    first->stop();
+    first.reset();
+    UnitTable table = unitTable("Locked");
+    table.password = "backstage";
+    FakeUnit other(table);
+    FakeUnit::Options options;
+    options.address = address;
+    other.start(options);
+    ASSERT_TRUE(pumpUntil([&] {
+        screen->update(0.5f);
+        EXPECT_EQ(DiscoLayer::_discoveredDevices.rows.size(), 1u) << "the address was listed throughout";
+        return DiscoLayer::_discoveredDevices.rows.size() == 1 &&
+               DiscoLayer::_discoveredDevices.getAtIndex<DeviceDefinition>(0).name == "Locked";
+    }));
+
+    touchUnit(address);
+    ASSERT_TRUE(pumpUntil([&] { return status(address) == 2; }));
+    ASSERT_TRUE(updateUntil(DiscoLayer::STATE_PASSWORD_OPEN));
+    screen->getPasswordDialog()->setContentText("backstage");
+    screen->handleButton(screen->getPasswordDialog()->getOkButton(), 0);
+    screen->update(0.5f);
+    ASSERT_TRUE(pumpUntil([&] { return status(address) == 0; }));
+    ASSERT_TRUE(updateUntil(DiscoLayer::STATE_DONE));
+    EXPECT_EQ(ControlServices::_deviceDefinition.name, "Locked");
+    EXPECT_EQ(other.loginsAccepted(), 1);
+}
+
 TEST_F(DiscoLayerLiveTest, AnAbandonedLoginClosesItsConnectionToTheUnit) {
     UnitTable table = unitTable("Locked");
     table.password = "backstage";

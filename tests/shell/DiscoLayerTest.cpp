@@ -85,6 +85,16 @@ protected:
     RZ4ControlButton* unitButton(DiscoLayer* screen, int row) {
         return dynamic_cast<RZ4ControlButton*>(screen->getChildByTag(DiscoLayer::TAG_UNIT_FIRST + row));
     }
+    /// The name line of the tile of grid row `row`; "<none>" without one.
+    std::string tileName(DiscoLayer* screen, int row) {
+        RZ4ControlButton* button = unitButton(screen, row);
+        fw::CCArray* children = button ? button->getChildren() : nullptr;
+        for (unsigned int c = 0; children && c < children->count(); ++c) {
+            auto* label = dynamic_cast<fw::CCLabelBMFont*>(children->objectAtIndex(c));
+            if (label && label->getPosition().y == 40.f) return label->getString();
+        }
+        return "<none>";
+    }
     void press(DiscoLayer* screen, fw::CCNode* sender) {
         ASSERT_NE(sender, nullptr);
         screen->handleButton(sender, fw::extension::CCControlEventTouchUpInside);
@@ -296,6 +306,64 @@ TEST_F(DiscoLayerTest, TheDefaultPasswordAcceptedMakesTheUnitTheConnectedOne) {
     EXPECT_EQ(units->live(), 1);
 }
 
+// What the screen names is what answers at an address now: another unit put there, or the same
+// one renamed, on its tile and, once connected, for the screens that follow.
+TEST_F(DiscoLayerTest, AUnitAnsweringUnderAnotherNameIsNamedSoOnItsTileAndOnceConnected) {
+    hear("127.0.0.2", "Stage Left");
+    hear("127.0.0.3", "Stage Right");
+    DiscoLayer* screen = open();
+    toGrid(screen);
+    ASSERT_EQ(tileName(screen, 0), "Stage Left");
+    hear("127.0.0.2", "Balcony");
+    screen->update(0.5f);
+    EXPECT_EQ(tileName(screen, 0), "Balcony");
+    EXPECT_EQ(tileName(screen, 1), "Stage Right");
+
+    // Renamed again between the touch and the login's success.
+    ScriptedUnit* unit = startLogin(screen, 0, "127.0.0.2");
+    ASSERT_NE(unit, nullptr);
+    hear("127.0.0.2", "Gallery");
+    unit->status = DeviceInfo::STATUS_LOGGED_IN;
+    updateUntil(screen, DiscoLayer::STATE_DONE, 4);
+    EXPECT_EQ(ControlServices::_deviceDefinition.address, "127.0.0.2");
+    EXPECT_EQ(ControlServices::_deviceDefinition.name, "Gallery");
+}
+
+// The rows outlive the screen: the unit connected before, left through the home screen, is not
+// drawn as chosen when the screen is shown again, whether it was heard or entered by address.
+TEST_F(DiscoLayerTest, NoTileIsChosenWhenTheScreenIsShownAnew) {
+    for (bool manual : {false, true}) {
+        SCOPED_TRACE(manual ? "entered by address" : "heard");
+        const std::string address = manual ? "127.0.0.5" : "127.0.0.4";
+        if (manual)
+            DiscoLayer::_manualDevices.push_back(DiscoUnitList::manualEntry(address));
+        else
+            hear(address, "Stage Left");
+        DiscoLayer* screen = open();
+        toGrid(screen);
+        units->nextStatus = DeviceInfo::STATUS_LOGGED_IN;
+        ScriptedUnit* unit = startLogin(screen, 0, address);
+        ASSERT_NE(unit, nullptr);
+        if (manual) {
+            updateUntil(screen, DiscoLayer::STATE_READ_INFO, 3);
+            units->receive(*unit, {"get \"\\\\Node\\AT\\Software_Version\" \"3.2.2\"",
+                                   "get \"\\\\Node\\AT\\Instance_Name\" \"Balcony\""});
+        }
+        updateUntil(screen, DiscoLayer::STATE_DONE, 3);
+        screen->unload();
+        screen->removeFromParentAndCleanup(true);
+
+        DiscoLayer* again = open();
+        toGrid(again);
+        ASSERT_NE(unitButton(again, 0), nullptr);
+        EXPECT_FALSE(unitButton(again, 0)->isSelected());
+        EXPECT_EQ(DiscoLayer::_discoveredDevices.selectedIndex, TableDataSource::NO_INDEX);
+        again->unload();
+        again->removeFromParentAndCleanup(true);
+        units->nextStatus = DeviceInfo::STATUS_NOT_LOGGED_IN;
+    }
+}
+
 TEST_F(DiscoLayerTest, ARefusedDefaultPasswordOpensThePasswordDialogAndTheTypedOneLogsIn) {
     hear("127.0.0.2", "Stage Left");
     DiscoLayer* screen = open();
@@ -489,6 +557,7 @@ TEST_F(DiscoLayerTest, AFailedConnectionSaysWhyAndStaysUntilTheUserActs) {
         updateUntil(screen, DiscoLayer::STATE_CONNECTION_FAILED, DiscoLayer::kLoginCalls + 2);
         screen->update(0.5f);
         EXPECT_EQ(message(screen), c.text);
+        EXPECT_FALSE(unitButton(screen, 0)->isSelected()) << "no unit is being connected";
         // The list goes on being rebuilt beneath it; the failure stays.
         for (int call = 0; call < 10; ++call) screen->update(0.5f);
         EXPECT_EQ(screen->getState(), DiscoLayer::STATE_LIST);

@@ -112,16 +112,40 @@ TEST(ProxyPortText, OnlyNoPortOrAWholeNumberFrom1To65535MayBeSaved) {
     for (const auto& c : cases) EXPECT_EQ(ProxySettings::isPortText(c.text), c.taken) << '"' << c.text << '"';
 }
 
-// What the utilities screen shows for an empty port (its placeholder) is what a transfer asks for.
-TEST(ProxyPortText, NoPortSavedIsTheDefaultPortATransferAsksForUnlessTheAddressNamesOne) {
+// One port is asked, whichever box holds it, and it is the one the utilities screen shows: an
+// empty Port box shows portInUse(address, "") in grey.
+TEST(ProxyPortText, ATransferAsksThePortTheScreenShowsOrSays) {
+    struct Case {
+        const char* address;
+        const char* port;
+        const char* asked;
+        bool refused;  ///< both name a port
+    } const cases[] = {
+        {"proxy.example", "", "8080", false},
+        {"proxy.example", "3128", "3128", false},
+        {"127.0.0.2:3128", "", "3128", false},
+        {"127.0.0.2:9", "8087", "9", true},  // saved so by an earlier version: the address's counts
+        {"[::1]", "", "8080", false},
+        {"[2001:db8::7]:3128", "", "3128", false},
+        {"[2001:db8::7]:3128", "80", "3128", true},
+        {"::1", "", "8080", false},  // no brackets: no port can be told apart
+        {"", "", "8080", false},
+    };
     ProxySettings settings;
     settings.proxyEnable = true;
-    settings.proxyIP = "proxy.example";
-    for (const char* saved : {"", "3128"}) {
-        settings.proxyPort = saved;
-        EXPECT_EQ(storeProxyFromSettings(settings).port, *saved ? saved : "8080") << '"' << saved << '"';
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.address) + " / " + c.port);
+        settings.proxyIP = c.address;
+        settings.proxyPort = c.port;
+        EXPECT_EQ(ProxySettings::portInUse(c.address, c.port), c.asked);
+        EXPECT_EQ(storeProxyFromSettings(settings).port, c.asked);
+        EXPECT_EQ(ProxySettings::addressPortRefusal(c.address, c.port).empty(), !c.refused);
+        EXPECT_EQ(ProxySettings::portBoxRefusal(c.address, c.port).empty(), !c.refused);
     }
-    EXPECT_EQ(ProxySettings::kDefaultPort, 8080);
+    EXPECT_EQ(ProxySettings::addressPortRefusal("127.0.0.2:9", "8087"),
+              "The Port box holds the proxy's port (8087): the address cannot name one as well");
+    EXPECT_EQ(ProxySettings::portBoxRefusal("127.0.0.2:9", "8087"),
+              "The proxy's address names its port (9): the Port box cannot hold one as well");
 }
 
 }  // namespace

@@ -130,6 +130,9 @@ fw::CCPoint DiscoLayer::getWindowCentre() const {
 
 void DiscoLayer::onLoad() {
     fw::CCDirector::sharedDirector()->setDisplayStats(false);
+    // The rows outlive the screen: the unit connected before (left through the home screen) is no
+    // longer the one being chosen.
+    _discoveredDevices.deselect();
     const fw::CCSize design = designSize();
     const float top = design.height - ui::MENU_BAR_TOP_TILE_HEIGHT - 20.f;
     const auto action = cccontrol_selector(DiscoLayer::handleButton);
@@ -281,6 +284,9 @@ void DiscoLayer::update(float) {
                 makeInfoBindings(_connecting.address);
                 _state = STATE_READ_INFO;
             } else {
+                // The row was read when it was touched; another unit may have taken its address,
+                // or the unit a new name, since.
+                takeHeardNow(_connecting);
                 _state = STATE_CONNECTED;
             }
             break;
@@ -302,6 +308,7 @@ void DiscoLayer::update(float) {
             const bool refused =
                 _manager->getConnectFailure(_unitPath) == Tarnhollow::DeviceInfo::CONNECT_REFUSED;
             abandonLogin();
+            forgetChosenUnit();
             message(refused ? kConnectionRefused : kConnectionNoAnswer, kFailure);
             _state = STATE_LIST;
             break;
@@ -319,13 +326,7 @@ void DiscoLayer::update(float) {
             if (_passwordDialog) _passwordDialog->show(false);
             endFailure();
             abandonLogin();
-            // No unit is being connected any more: its tile no longer looks chosen.
-            const unsigned int chosen = _discoveredDevices.selectedIndex;
-            if (chosen != TableDataSource::NO_INDEX)
-                if (auto* button =
-                        dynamic_cast<RZ4ControlButton*>(getChildByTag(int(TAG_UNIT_FIRST + chosen))))
-                    button->setSelected(false);
-            _discoveredDevices.deselect();
+            forgetChosenUnit();
             _state = STATE_LIST;
             break;
         }
@@ -655,6 +656,25 @@ std::string DiscoLayer::connectionLostText(DeviceDefinition const& unit) {
 std::string DiscoLayer::connectionLostCause(DeviceDefinition const& unit) {
     if (unit.name.empty()) return "The unit at " + unit.address;
     return "\"" + unit.name + "\" at " + unit.address;
+}
+
+void DiscoLayer::forgetChosenUnit() {
+    // The grid is drawn again only in the list state; the tile drawn now loses its look at once.
+    const unsigned int chosen = _discoveredDevices.selectedIndex;
+    if (chosen != TableDataSource::NO_INDEX)
+        if (auto* button = dynamic_cast<RZ4ControlButton*>(getChildByTag(int(TAG_UNIT_FIRST + chosen))))
+            button->setSelected(false);
+    _discoveredDevices.deselect();
+}
+
+void DiscoLayer::takeHeardNow(DeviceDefinition& unit) {
+    std::map<NetPath, Tarnhollow::DiscoveredDeviceInfo> heard;
+    _manager->getDiscoveredDevices(heard);
+    for (DeviceDefinition const& row : DiscoUnitList::build({}, heard)) {
+        if (row.address != unit.address) continue;
+        unit.name = row.name;
+        unit.version = row.version;
+    }
 }
 
 void DiscoLayer::endFailure() {

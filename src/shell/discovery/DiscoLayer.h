@@ -198,6 +198,11 @@ private:
     void message(std::string const& text, unsigned int flags, std::string const& cause = {});
     /// Ends a failure message still waiting for the user, once its dialog has closed.
     void endFailure();
+    /// No unit is chosen any more: the selection goes, and with it the chosen look of its tile.
+    void forgetChosenUnit();
+    /// `unit`, a heard one, with the name and version heard last at its address, where one of
+    /// this application's units still answers there.
+    void takeHeardNow(DeviceDefinition& unit);
     /// Gives a standard button the start screen's title colour and shrinks its title to fit `width`
     /// with room at both ends.
     static void fitTitle(RZ4ControlButton& button, float width);
