@@ -13,7 +13,6 @@
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitFileJudgement.h"
-#include "transfer/UnitFtp.h"
 #include "transfer/UnitUpload.h"
 
 // What the unit holds as its image after an upload: its bytes read back and compared with the
@@ -66,21 +65,6 @@ Image imageBy(UnitFileJudgement::Said const& said, const char* verb, long long s
 }
 
 }  // namespace
-
-std::string firmwareupdate::unitWords(CurlTransfer const& transfer) {
-    // A data connection the unit ended with 425 or 426 is what the library calls "Transferred a
-    // partial file", which is not what happened: the unit's reply is said instead, whole.
-    const long status = transfer.status();
-    if (transfer.outcome() == CurlTransfer::Outcome::Failed && (status == 425 || status == 426))
-        return "the unit answered " + std::to_string(status) +
-               unitftp::replyTextOf(transfer.lastRefusalLine(), status);
-    // A connection the unit closed before it said a word (before its greeting): the library's words
-    // for it ("Failure when receiving data from the peer") say nothing of the unit.
-    if (transfer.outcome() == CurlTransfer::Outcome::Failed && !transfer.peerAnswered() &&
-        transfer.unansweredCommand().empty())
-        return "the unit closed the connection before its greeting";
-    return transfer.failureText();
-}
 
 FirmwareUpdate::UnitImage FirmwareUpdate::unitHolds(Job& job, CurlHandle const& session, std::FILE* image,
                                                     Proof& proof, std::string& why) {
@@ -244,7 +228,7 @@ FirmwareUpdate::UnitImage FirmwareUpdate::readBackOnce(Job& job, CurlHandle cons
         // tells.
         if (outcome != CurlTransfer::Outcome::Done)
             diag::infof("Every byte of the image came back and matches, though the reading ended so: %s\n",
-                        PeerText::escaped(firmwareupdate::unitWords(*transfer)).c_str());
+                        PeerText::escaped(transfer->failureText()).c_str());
         return UnitImage::Same;
     }
     if (outcome == CurlTransfer::Outcome::Done) {
@@ -264,7 +248,7 @@ FirmwareUpdate::UnitImage FirmwareUpdate::readBackOnce(Job& job, CurlHandle cons
     // A reading the unit refused (a 4xx to RETR, "450 File busy.") was answered; one whose
     // connection was lost, or that fell silent, was not, and is asked again.
     const std::string ended =
-        firmwareupdate::unitWords(*transfer) + (copy.received() > 0 ? " after " + received : std::string());
+        transfer->failureText() + (copy.received() > 0 ? " after " + received : std::string());
     unanswered = !transfer->unansweredCommand().empty() ||
                  !(transfer->status() >= 400 && CurlTransfer::isUnitRefusal(transfer->status()));
     why = (unanswered ? kUncheckedText : kNotAnsweredText) + ended;

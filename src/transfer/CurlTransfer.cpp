@@ -614,7 +614,7 @@ CurlTransfer::Outcome CurlTransfer::classify(CURLcode code, double elapsedSecond
                (code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR || code == CURLE_GOT_NOTHING ||
                 code == CURLE_WEIRD_SERVER_REPLY)) {
         // The unit took the connection and closed it before it said a word.
-        fail(Outcome::Failed, "the unit closed the connection before greeting");
+        fail(Outcome::Failed, "the unit closed the connection before its greeting");
     } else if (_peer == Peer::Unit && isUnitRefusal(_status)) {
         // The unit answered no, and says why. Its word for good is said the same on a second try;
         // a passing one (a 4xx, a full disk, "550 File busy.") may pass.

@@ -608,3 +608,25 @@ std::string UnitCleanup::keptText(std::string const& name, Judged const& judged)
             return "the unit kept its earlier " + shown + sized;
     }
 }
+
+std::string UnitCleanup::leftSaid(Removal removal, std::string const& folder, std::string const& name) const {
+    std::string const shown = PeerText::escaped(folder + name);
+    switch (removal) {
+        case Removal::Spared:
+            return _sparedSaid;
+        case Removal::RefusedForGood:
+            return _refusalSaid;
+        case Removal::Kept:
+            // The bound, a busy unit or a cancel ended the removal before the unit proved anything:
+            // the record stays for a later start, and the user hears that a part may be there.
+            return "the unit may still hold part of the upload (" + shown + ")";
+        case Removal::Gone:
+            // A temporary gone leaves the unit as it was; the target's own name gone leaves the
+            // place empty where an earlier file may have been.
+            if (UnitUploadRecords::isTemporaryName(name)) return {};
+            return "the unit now holds no " + shown;
+        case Removal::Whole:
+            break;
+    }
+    return {};
+}

@@ -84,6 +84,11 @@ public:
     bool cancelled() const { return _judge.cancelled(); }
     /// The judgement it asks, for questions of the same upload.
     UnitFileJudgement& judgement() { return _judge; }
+    /// What the unit holds after a cut's removal of `folder` + `name` ended `removal`, as the
+    /// screen says it where that may differ from before the upload: the earlier file kept or
+    /// emptied, a file it will not delete, the target's name left empty, or that part of the upload
+    /// may still be there; "" when nothing of it stays (a temporary gone, the upload whole).
+    std::string leftSaid(Removal removal, std::string const& folder, std::string const& name) const;
 
 private:
     /// Whose the file under a name of the target's own is, by its bytes.

@@ -243,7 +243,7 @@ TEST_F(UnitOutcomeTest, ASessionClosedBeforeItsGreetingIsSaidAsWhatTheUnitDid) {
         auto sent = upload(uploading ? "Preset_7.preset" : "");
         if (uploading) sent->send(preset.data(), preset.size());
         EXPECT_EQ(UnitUpload(*sent).perform(), Outcome::Failed) << uploading;
-        EXPECT_EQ(sent->failureText(), "the unit closed the connection before greeting") << uploading;
+        EXPECT_EQ(sent->failureText(), "the unit closed the connection before its greeting") << uploading;
         EXPECT_TRUE(CurlTransfer::worthRetrying(sent->outcome())) << uploading;
         EXPECT_EQ(UnitUpload(*sent).perform(), Outcome::Done) << uploading << ": " << sent->failureText();
     }
