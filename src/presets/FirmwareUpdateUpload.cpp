@@ -152,7 +152,7 @@ void FirmwareUpdate::runUpload(Job& job) {
         transfer.reset();
         found = unitHolds(job, session, image.get(), proof, why);
         if (found != UnitImage::Same) {
-            refuseFailedUpload(job, session, found, why, failure, keptSaid, keptIsImage);
+            refuseFailedUpload(job, session, image.get(), found, why, failure, keptSaid, keptIsImage);
             return;
         }
         diag::infof("The unit holds the image whole, though the upload ended so: %s\n",
@@ -165,7 +165,7 @@ void FirmwareUpdate::runUpload(Job& job) {
         // bytes this one sent. The local image stays until then (a next try sends it again).
         found = unitHolds(job, session, image.get(), proof, why);
         if (found != UnitImage::Same) {
-            refuseReboot(job, session, found, why);
+            refuseReboot(job, session, image.get(), found, why);
             return;
         }
     }
@@ -183,7 +183,7 @@ void FirmwareUpdate::runUpload(Job& job) {
     // closed only after the reboot, so a unit slow to answer its QUIT never holds the reboot back.
     found = confirmBeforeReboot(job, session, proof, image.get(), why);
     if (found != UnitImage::Same) {
-        refuseReboot(job, session, found, why);
+        refuseReboot(job, session, image.get(), found, why);
         return;
     }
     try {

@@ -89,6 +89,14 @@ public:
     /// emptied, a file it will not delete, the target's name left empty, or that part of the upload
     /// may still be there; "" when nothing of it stays (a temporary gone, the upload whole).
     std::string leftSaid(Removal removal, std::string const& folder, std::string const& name) const;
+    /// Deletes `folder` + `name`, a file its caller judged by its own reading of every byte it
+    /// could have (a mix of two uploads the unit must not flash, a copy of ours whose check the
+    /// user stopped), until the unit proves it gone or `deadline` passes: a busy unit or a passing
+    /// reply is asked again, as removeCut() does. Gone, RefusedForGood (the file still there) or
+    /// Kept; `why` (not for Gone) says why in the unit's words ("the unit answered 550 Permission
+    /// denied.", "it is still there", or what the unit said of the file). No record is touched.
+    Removal removeJudged(std::string const& folder, std::string const& name, Clock::time_point deadline,
+                         std::string& why);
 
 private:
     /// Whose the file under a name of the target's own is, by its bytes.

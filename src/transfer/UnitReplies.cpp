@@ -52,4 +52,8 @@ Way wayAfter(Step step, long code, std::string const& line) {
     return Way::Refused;
 }
 
+bool dataConnectionFailed(long code) {
+    return code == 425 || code == 426;
+}
+
 }  // namespace unitreplies
