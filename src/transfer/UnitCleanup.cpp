@@ -617,14 +617,14 @@ std::string UnitCleanup::leftSaid(Removal removal, std::string const& folder, st
         case Removal::RefusedForGood:
             return _refusalSaid;
         case Removal::Kept:
-            // The bound, a busy unit or a cancel ended the removal before the unit proved anything:
-            // the record stays for a later start, and the user hears that a part may be there.
-            return "the unit may still hold part of the upload (" + shown + ")";
         case Removal::Gone:
-            // A temporary gone leaves the unit as it was; the target's own name gone leaves the
-            // place empty where an earlier file may have been.
+            // A temporary name changes nothing the user sees: one left stays on record for a later
+            // start to remove.
             if (UnitUploadRecords::isTemporaryName(name)) return {};
-            return "the unit now holds no " + shown;
+            // The bound, a busy unit or a cancel ended the removal before the unit proved anything;
+            // or the target's name is left empty where an earlier file may have been.
+            return removal == Removal::Kept ? "the unit may still hold part of the upload (" + shown + ")"
+                                            : "the unit now holds no " + shown;
         case Removal::Whole:
             break;
     }

@@ -87,7 +87,8 @@ public:
     /// What the unit holds after a cut's removal of `folder` + `name` ended `removal`, as the
     /// screen says it where that may differ from before the upload: the earlier file kept or
     /// emptied, a file it will not delete, the target's name left empty, or that part of the upload
-    /// may still be there; "" when nothing of it stays (a temporary gone, the upload whole).
+    /// may still be there under it; "" otherwise (a temporary gone or kept on record for a later
+    /// start, the upload whole).
     std::string leftSaid(Removal removal, std::string const& folder, std::string const& name) const;
     /// Deletes `folder` + `name`, a file its caller judged by its own reading of every byte it
     /// could have (a mix of two uploads the unit must not flash, a copy of ours whose check the

@@ -523,13 +523,55 @@ TEST_F(FirmwareUpdateTest, AGoodImageInTheCacheOutlivesAFailedDownloadAndIsNotFe
     EXPECT_EQ(fetches("fw-a.tar"), 2);
     EXPECT_TRUE(rz4test::readBytes(_update->getImagePath()) == good);
 
-    // The image the upload sends is the one taken from the cache.
+    // One byte flipped inside a member, the size and modification time kept: a tar's check does
+    // not read its members, the record's digest does. So does a record of an earlier form, which
+    // keeps no digest: neither image is taken.
+    const fs::path cached = _update->getImagePath();
+    const fs::path record = _update->getImagePath() + ".source";
+    auto flipOneByte = [&] {
+        const auto time = fs::last_write_time(cached);
+        std::FILE* file = std::fopen(cached.c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fseek(file, 150000, SEEK_SET), 0);
+        const int byte = std::fgetc(file);
+        ASSERT_EQ(std::fseek(file, 150000, SEEK_SET), 0);
+        std::fputc(byte ^ 0x01, file);
+        std::fclose(file);
+        fs::last_write_time(cached, time);
+    };
+    auto dropTheDigest = [&] {
+        std::ifstream in(record, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        ASSERT_GT(text.size(), 2u);
+        text.erase(text.rfind('\n', text.size() - 2) + 1);
+        std::ofstream(record, std::ios::binary | std::ios::trunc) << text;
+    };
+    struct Tampering {
+        const char* name;
+        std::function<void()> tamper;
+    };
+    const Tampering tamperings[] = {{"one byte flipped", flipOneByte},
+                                    {"a record without a digest", dropTheDigest}};
+    int fetched = 2;
+    for (Tampering const& t : tamperings) {
+        SCOPED_TRACE(t.name);
+        t.tamper();
+        offer("fw-a.tar");
+        EXPECT_TRUE(saw("progress 100")) << _update->getErrorText();
+        EXPECT_EQ(fetches("fw-a.tar"), ++fetched) << "fetched again";
+        EXPECT_TRUE(rz4test::readBytes(cached) == good);
+    }
+
+    // The image the upload sends is the one taken from the cache: after a flipped byte, the one
+    // fetched again.
     serveUnit(151);
+    flipOneByte();
     offer("fw-a.tar");
     run(PHASE_UPLOAD);
     EXPECT_FALSE(saw("error")) << _update->getErrorText();
     EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == good);
-    EXPECT_EQ(fetches("fw-a.tar"), 2);
+    EXPECT_EQ(fetches("fw-a.tar"), fetched + 1);
     EXPECT_FALSE(fs::exists(_update->getImagePath())) << "the unit has it: the cache is emptied";
     EXPECT_FALSE(fs::exists(_update->getImagePath() + ".source"));
 }
@@ -1128,11 +1170,14 @@ TEST_F(FirmwareUpdateTest, TheUnitIsRebootedOnlyOnTheImageItConfirms) {
          FirmwareUpdate::kGoneText,
          false,
          Meddle::Remove},
+        // The cut copy is ours to remove only by the judgement of a cut upload, which reads it
+        // again, twice: the start of the image sent, and not growing.
         {"plain unit, the image cut by another program",
          {"--plain", "--hold-final", "2"},
          FirmwareUpdate::kShortCopyText + std::string("30000 of the ") + size + " bytes sent",
          true,
-         Meddle::Cut},
+         Meddle::Cut,
+         3},
         {"plain unit with RETR and LIST refused", with({"--plain", "--refuse-command", "LIST"}, noRetr),
          notAnswered, true},
         // A listing the app reads differently from what it expected takes nothing away: the bytes
