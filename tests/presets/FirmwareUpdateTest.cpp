@@ -784,6 +784,47 @@ TEST_F(FirmwareUpdateTest, AnUploadThatNeverGetsTheUnitsAnswerSaysWhatHappenedNo
     EXPECT_TRUE(reboots().empty());
 }
 
+// What a failed upload left under the image's name is said with the outcome, where it differs from
+// before: another program's image emptied by a unit that made the file before it refused the data,
+// or kept whole by one that keeps the earlier file on a cut.
+TEST_F(FirmwareUpdateTest, WhatAFailedUploadLeftOnTheUnitIsSaidWithItsOutcome) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> serverOptions;
+        std::string says;
+        bool kept;  ///< the unit's updRZ4Tar is another program's image still, else empty
+    };
+    const Bytes another = imageBytes(300000, 40);
+    const std::string anotherSize = std::to_string(another.size());
+    const Case cases[] = {
+        {"emptied before the data",
+         {"--plain", "--refuse-data-after-create"},
+         std::string(FirmwareUpdate::kUploadFailedText) +
+             "the unit answered 425 Security: Bad IP connecting; the unit kept updRZ4Tar empty (0 bytes)",
+         false},
+        {"kept on a cut",
+         {"--plain", "--keep-earlier-on-cut", "--disk-full", "451:20000"},
+         std::string(FirmwareUpdate::kUnitRefusedText) +
+             ": 451 Failure writing to local file; the unit kept its earlier updRZ4Tar (" + anotherSize +
+             " bytes)",
+         true},
+    };
+    int n = 160;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        serveUnit(n++, c.serverOptions);
+        rz4test::writeBytes(_temp / "unit/updRZ4Tar", another);
+        rz4test::writeBytes(_update->getImagePath(), imageBytes(200000, 41));
+        _events.clear();
+        run(PHASE_UPLOAD);
+        ASSERT_FALSE(_events.empty());
+        EXPECT_EQ(_events.back(), "error");
+        EXPECT_EQ(_update->getErrorText(), c.says);
+        EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == (c.kept ? another : Bytes{}));
+        EXPECT_TRUE(reboots().empty());
+    }
+}
+
 // A reboot request that cannot be sent says so with its reason, and the scene stays where it is:
 // the unit was never told to restart.
 TEST_F(FirmwareUpdateTest, ARebootRequestThatCannotBeSentIsSaidWithItsReason) {
