@@ -90,10 +90,18 @@ std::unique_ptr<CurlTransfer> FTPAction::storeTransfer(std::string const& url, T
 }
 
 bool FTPAction::run(CurlTransfer& transfer) {
-    UnitUpload(transfer).perform();
+    UnitUpload upload(transfer);
+    upload.perform();
     outcome = transfer.outcome();
     failureText = transfer.failureText();
     status = transfer.status();
+    // What a failed upload left on the unit (an earlier file kept or emptied, an empty new file,
+    // part of it that may still be there) goes with the failure to the page the user reads.
+    std::string const& kept = upload.keptOnUnit();
+    if (!transfer.succeeded() && !kept.empty()) {
+        while (!failureText.empty() && failureText.back() == '.') failureText.pop_back();
+        failureText += (failureText.empty() ? "" : "; ") + kept;
+    }
     return transfer.succeeded();
 }
 

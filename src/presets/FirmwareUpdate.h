@@ -302,17 +302,22 @@ private:
     UnitImage confirmBeforeReboot(Job& job, CurlHandle const& session, Proof proof, std::FILE* image,
                                   std::string& why);
     bool readBackStopped() const;
-    /// Removes the unit's image on `session` and, unless the application ends, lists the unit's
-    /// folder to see that it is gone; the text that tells the screen which.
+    /// Removes the unit's image on `session`, judged not to stay by what was read of it, until the
+    /// unit says it is gone (UnitCleanup::removeJudged); the text that tells the screen which.
     std::string removeFromUnit(Job const& job, CurlHandle const& session) const;
+    /// Removes the unit's image found shorter than `image` where the judgement of a cut upload
+    /// finds it ours (UnitCleanup::removeCut); the text that tells the screen what became of it.
+    std::string removeCutFromUnit(Job const& job, CurlHandle const& session, std::FILE* image) const;
     /// No reboot: says why on the screen (kNotConfirmedText, `why`) and, unless it may be another
-    /// program's (Replaced, OtherSize) or is gone (Gone), removes the unit's image.
-    void refuseReboot(Job const& job, CurlHandle const& session, UnitImage found, std::string const& why);
+    /// program's (Replaced, OtherSize) or is gone (Gone), removes the unit's image (a Short one
+    /// where it is ours by the bytes of `image`).
+    void refuseReboot(Job const& job, CurlHandle const& session, std::FILE* image, UnitImage found,
+                      std::string const& why);
     /// An upload that sent every byte and failed, whose image the unit does not hold whole: says
     /// the `failure`, what the unit holds, and what the upload left that the unit will not delete
     /// (`kept`, under the image's name where `keptIsImage`); removes only a cut copy of ours that the
     /// unit did not refuse to delete already.
-    void refuseFailedUpload(Job const& job, CurlHandle const& session, UnitImage found,
+    void refuseFailedUpload(Job const& job, CurlHandle const& session, std::FILE* image, UnitImage found,
                             std::string const& why, std::string const& failure, std::string const& kept,
                             bool keptIsImage);
 

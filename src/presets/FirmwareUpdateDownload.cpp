@@ -15,6 +15,7 @@
 #include "presets/FirmwareUpdate.h"
 #include "presets/FirmwareUpdateWork.h"
 #include "transfer/TransferLimits.h"
+#include "transfer/UnitUploadRecords.h"
 
 // The download worker (phase 3): the image fetched from the store, checked, and kept open for the
 // upload; an image of the same URL kept from an earlier try is checked again and taken instead.
@@ -23,11 +24,17 @@ namespace {
 
 const char* const kRecordSuffix = ".source";
 
-/// The record's text for the image `info` describes, from `url`.
-std::string recordText(std::string const& url, struct stat const& info) {
+/// The record's text for the image `info` describes, from `url`, without its digest line.
+std::string recordHead(std::string const& url, struct stat const& info) {
     return url + "\n" + std::to_string(static_cast<long long>(info.st_size)) + "\n" +
            std::to_string(static_cast<long long>(info.st_mtim.tv_sec)) + "." +
            std::to_string(static_cast<long long>(info.st_mtim.tv_nsec)) + "\n";
+}
+
+/// The digest of every byte of the image open at `fd` (`info` describes it); "" when it cannot be
+/// read. A size and a time can be kept while a byte changes: only the bytes tell the image fetched.
+std::string imageDigest(int fd, struct stat const& info) {
+    return UnitUploadRecords::digestOf(fd, 0, static_cast<long long>(info.st_size));
 }
 
 }  // namespace
@@ -37,7 +44,9 @@ namespace firmwareupdate {
 bool recordImage(std::string const& imagePath, std::string const& url, int fd) {
     struct stat info {};
     if (url.find('\n') != std::string::npos || ::fstat(fd, &info) != 0) return false;
-    return fw::writeFileAtomically(imagePath + kRecordSuffix, recordText(url, info), 0644);
+    std::string const digest = imageDigest(fd, info);
+    if (digest.empty()) return false;
+    return fw::writeFileAtomically(imagePath + kRecordSuffix, recordHead(url, info) + digest + "\n", 0644);
 }
 
 std::string recordedUrl(std::string const& imagePath, int fd) {
@@ -51,7 +60,12 @@ std::string recordedUrl(std::string const& imagePath, int fd) {
     const size_t end = text.find('\n');
     if (end == std::string::npos) return {};
     std::string url = text.substr(0, end);
-    return text == recordText(url, info) ? url : std::string();
+    // A record of another size or time is of other bytes, and one without a digest (an earlier
+    // form) proves nothing: the image is fetched again. Only a match so far has its bytes read.
+    std::string const head = recordHead(url, info);
+    if (text.compare(0, head.size(), head) != 0) return {};
+    std::string const digest = imageDigest(fd, info);
+    return !digest.empty() && text == head + digest + "\n" ? url : std::string();
 }
 
 void forgetImage(std::string const& imagePath, int fd) {

@@ -12,6 +12,7 @@
 #include "transfer/CurlHandle.h"
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
+#include "transfer/UnitCleanup.h"
 #include "transfer/UnitFileJudgement.h"
 #include "transfer/UnitFtp.h"
 #include "transfer/UnitReplies.h"
@@ -67,21 +68,6 @@ Image imageBy(UnitFileJudgement::Said const& said, const char* verb, long long s
 }
 
 }  // namespace
-
-std::string firmwareupdate::unitWords(CurlTransfer const& transfer) {
-    // A data connection the unit ended with 425 or 426 is what the library calls "Transferred a
-    // partial file", which is not what happened: the unit's reply is said instead, whole.
-    const long status = transfer.status();
-    if (transfer.outcome() == CurlTransfer::Outcome::Failed && (status == 425 || status == 426))
-        return "the unit answered " + std::to_string(status) +
-               unitftp::replyTextOf(transfer.lastRefusalLine(), status);
-    // A connection the unit closed before it said a word (before its greeting): the library's words
-    // for it ("Failure when receiving data from the peer") say nothing of the unit.
-    if (transfer.outcome() == CurlTransfer::Outcome::Failed && !transfer.peerAnswered() &&
-        transfer.unansweredCommand().empty())
-        return "the unit closed the connection before its greeting";
-    return transfer.failureText();
-}
 
 FirmwareUpdate::UnitImage FirmwareUpdate::unitHolds(Job& job, CurlHandle const& session, std::FILE* image,
                                                     Proof& proof, std::string& why) {
@@ -245,7 +231,7 @@ FirmwareUpdate::UnitImage FirmwareUpdate::readBackOnce(Job& job, CurlHandle cons
         // tells.
         if (outcome != CurlTransfer::Outcome::Done)
             diag::infof("Every byte of the image came back and matches, though the reading ended so: %s\n",
-                        PeerText::escaped(firmwareupdate::unitWords(*transfer)).c_str());
+                        PeerText::escaped(transfer->failureText()).c_str());
         return UnitImage::Same;
     }
     if (outcome == CurlTransfer::Outcome::Done) {
@@ -254,19 +240,27 @@ FirmwareUpdate::UnitImage FirmwareUpdate::readBackOnce(Job& job, CurlHandle cons
         why = kShortCopyText + received;
         return UnitImage::Short;
     }
+    // The reply that ended the reading, read the one way: a data connection that failed (425, 426)
+    // says nothing of the file.
+    using unitreplies::Meaning;
+    const long status = transfer->status();
+    const Meaning meaning =
+        transfer->unansweredCommand().empty() && !unitreplies::dataConnectionFailed(status)
+            ? unitreplies::meaningOf(status, transfer->lastRefusalLine())
+            : Meaning::None;
     // A unit that will not serve the file (RETR refused for good, or not known) may still give
     // its size.
-    if (copy.received() == 0 && transfer->status() >= 500 && unitreplies::isRefusal(transfer->status())) {
+    if (copy.received() == 0 && (meaning == Meaning::Refused || meaning == Meaning::LacksCommand)) {
         diag::infof("The unit does not serve its image back: %s\n",
                     PeerText::escaped(transfer->failureText()).c_str());
         return UnitImage::Unknown;
     }
-    // A reading the unit refused (a 4xx to RETR, "450 File busy.") was answered; one whose
-    // connection was lost, or that fell silent, was not, and is asked again.
+    // A reading the unit refused for the moment ("450 File busy.", "550 File busy.") was answered;
+    // one whose connection was lost, or that fell silent, was not, and is asked again.
     const std::string ended =
-        firmwareupdate::unitWords(*transfer) + (copy.received() > 0 ? " after " + received : std::string());
-    unanswered = !transfer->unansweredCommand().empty() ||
-                 !(transfer->status() >= 400 && unitreplies::isRefusal(transfer->status()));
+        transfer->failureText() + (copy.received() > 0 ? " after " + received : std::string());
+    unanswered =
+        meaning != Meaning::Passing && meaning != Meaning::Refused && meaning != Meaning::LacksCommand;
     why = (unanswered ? kUncheckedText : kNotAnsweredText) + ended;
     return UnitImage::NotConfirmed;
 }
@@ -288,8 +282,8 @@ FirmwareUpdate::UnitImage FirmwareUpdate::listedOnUnit(Job const& job, CurlHandl
                               job.imageSize, why);
 }
 
-void FirmwareUpdate::refuseReboot(Job const& job, CurlHandle const& session, UnitImage found,
-                                  std::string const& why) {
+void FirmwareUpdate::refuseReboot(Job const& job, CurlHandle const& session, std::FILE* image,
+                                  UnitImage found, std::string const& why) {
     diag::errorf("No reboot is sent: %s\n", PeerText::escaped(why).c_str());
     // Another program's image is its own to confirm and reboot on: removing it could pull it from
     // under a unit that program has just rebooted.
@@ -300,6 +294,8 @@ void FirmwareUpdate::refuseReboot(Job const& job, CurlHandle const& session, Uni
     std::string removed = ".";
     if (found == UnitImage::Unchecked)
         removed = kCopyKeptText;
+    else if (found == UnitImage::Short)
+        removed = removeCutFromUnit(job, session, image);
     else if (found != UnitImage::Replaced && found != UnitImage::Gone && found != UnitImage::OtherSize)
         removed = removeFromUnit(job, session);
     // The unit's reply may end its sentence where the removal's begins.
@@ -308,8 +304,8 @@ void FirmwareUpdate::refuseReboot(Job const& job, CurlHandle const& session, Uni
     queueNetworkError(job, kNotConfirmedText + said + removed);
 }
 
-void FirmwareUpdate::refuseFailedUpload(Job const& job, CurlHandle const& session, UnitImage found,
-                                        std::string const& why, std::string const& failure,
+void FirmwareUpdate::refuseFailedUpload(Job const& job, CurlHandle const& session, std::FILE* image,
+                                        UnitImage found, std::string const& why, std::string const& failure,
                                         std::string const& kept, bool keptIsImage) {
     diag::errorf("The unit does not hold the image sent whole: %s\n", PeerText::escaped(why).c_str());
     // Only the start of the image sent, and no more, is ours to remove: the file under the image's
@@ -327,7 +323,7 @@ void FirmwareUpdate::refuseFailedUpload(Job const& job, CurlHandle const& sessio
         case UnitImage::Short:
             holds = why;
             // The upload's own removal of it was refused already, and said in `kept`.
-            if (!keptIsImage) after = removeFromUnit(job, session);
+            if (!keptIsImage) after = removeCutFromUnit(job, session, image);
             break;
         case UnitImage::Unchecked:
             holds = why;
@@ -347,39 +343,31 @@ void FirmwareUpdate::refuseFailedUpload(Job const& job, CurlHandle const& sessio
 
 std::string FirmwareUpdate::removeFromUnit(Job const& job, CurlHandle const& session) const {
     // The unit may take an image it holds at its next power cycle: one that is not the image sent,
-    // or is not confirmed, must not stay. A command's limits keep each question within the
-    // shutdown's bound.
-    const char* const name = firmwareupdate::kUnitImageName;
-    UnitFileJudgement judge(session.get(), job.unit.address, static_cast<long>(job.ftpPort));
-    // 550 may mean "no such file" as well as "not allowed", and a unit may answer a delete before it
-    // is done: only the unit, asked about the image after it, says that it is gone. Its answers
-    // speak where they were seen to show the image first (a SIZE of it, a listing that shows it).
-    // An ending application has no time to ask.
-    const bool asking = !isEnding();
-    UnitFileJudgement::FolderView before;
-    if (asking && judge.size("", name, questionDeadline()).holds != UnitFileJudgement::Holds::Yes)
-        before = judge.listings("", questionDeadline());
-    std::vector<long> replies;
-    std::string failure;
-    long status = 0;
-    judge.runCommands("", {std::string("DELE ") + name}, questionDeadline(), replies, failure, status);
-    const bool deleted = !replies.empty() && replies[0] >= 200 && replies[0] < 300;
-    const std::string refusal =
-        !failure.empty() ? failure : "the unit answered " + std::to_string(replies.empty() ? 0 : replies[0]);
-    if (!asking || isEnding()) return deleted ? kCopyRemovedText : kCopyNotRemovedText + refusal;
-    UnitFileJudgement::Said said = judge.size("", name, questionDeadline());
-    if (said.holds == UnitFileJudgement::Holds::Unknown) {
-        judge.forgetListings("");
-        said = UnitFileJudgement::judgeListings(judge.listings("", questionDeadline()), &before, name, 0);
-    }
-    switch (said.holds) {
-        case UnitFileJudgement::Holds::No:
-            return kCopyRemovedText;
-        case UnitFileJudgement::Holds::Yes:
-            return kCopyNotRemovedText + (deleted ? std::string("it is still there") : refusal);
-        case UnitFileJudgement::Holds::Unknown:
-            break;
-    }
-    return kCopyNotRemovedText + std::string("the unit does not say whether it is gone") +
-           (said.why.empty() ? std::string() : ": " + said.why);
+    // or is not confirmed, must not stay. 550 may mean "no such file" as well as "not allowed", and a
+    // unit may answer a delete before it is done: the removal is done once the unit, asked about the
+    // image after it, says it is gone. A command's limits keep it within the shutdown's bound.
+    UnitCleanup cleanup(session.get(), job.unit.address, static_cast<long>(job.ftpPort), {});
+    std::string why;
+    if (cleanup.removeJudged("", firmwareupdate::kUnitImageName, questionDeadline(), why) ==
+        UnitCleanup::Removal::Gone)
+        return kCopyRemovedText;
+    return kCopyNotRemovedText + why;
+}
+
+std::string FirmwareUpdate::removeCutFromUnit(Job const& job, CurlHandle const& session,
+                                              std::FILE* image) const {
+    // Whose the short file is, the one judgement of a cut upload decides: the start of the image
+    // sent, not growing when asked again, is ours and goes; another program's upload under way, or
+    // a file the unit will not send back, stays and is said.
+    UnitCleanup cleanup(session.get(), job.unit.address, static_cast<long>(job.ftpPort), {});
+    UnitFileJudgement::Sent sent;
+    sent.descriptor = fileno(image);
+    sent.offset = 0;
+    sent.size = static_cast<unsigned long long>(job.imageSize);
+    const UnitCleanup::Removal removal =
+        cleanup.removeCut("", firmwareupdate::kUnitImageName, questionDeadline(), true, nullptr, &sent);
+    if (removal == UnitCleanup::Removal::Gone) return kCopyRemovedText;
+    const std::string left = cleanup.leftSaid(removal, "", firmwareupdate::kUnitImageName);
+    return kCopyNotRemovedText +
+           (left.empty() ? std::string("the unit does not say whether it is gone") : left);
 }

@@ -31,17 +31,27 @@ std::string unitReason(std::string const& failure) {
 }
 
 /// True when the unit itself said no to the upload: a refusal, or a negative FTP reply (4xx, 5xx) that
-/// ended it. A unit never reached, gone silent or out of time did not refuse anything, nor did one
-/// whose data connection failed (425, 426).
+/// was its last word. A unit never reached, gone silent or out of time did not refuse anything, nor
+/// did one whose data connection failed (425, 426) or was reset: a refusal an earlier sending heard
+/// (the temporary name's) is not what ended this one.
 bool unitRefusedFirmware(CurlTransfer const& transfer) {
     switch (transfer.outcome()) {
         case CurlTransfer::Outcome::Refused:
             return true;
         case CurlTransfer::Outcome::Failed:
-            return unitreplies::isRefusal(transfer.status());
+            return unitreplies::isRefusal(transfer.status()) && !transfer.engineFailed() &&
+                   !transfer.replies().empty() && transfer.replies().back().code == transfer.status();
         default:
             return false;
     }
+}
+
+/// `said`, then what the upload left on the unit (`kept`, UnitUpload::keptOnUnit()) where there is
+/// any; the unit's reply may end its sentence where that begins.
+std::string withKept(std::string said, std::string const& kept) {
+    if (kept.empty()) return said;
+    while (!said.empty() && said.back() == '.') said.pop_back();
+    return said + "; " + kept;
 }
 
 }  // namespace
@@ -118,28 +128,32 @@ void FirmwareUpdate::runUpload(Job& job) {
         }
         // The unit keeps its firmware and its connection: no reboot, and the screen shows why. Only
         // a refusal of the unit is called one, with the unit's own reason; an unreachable or silent
-        // unit is not.
+        // unit is not. What the upload left on the unit (another program's image emptied, a part
+        // of ours the unit may still hold) is said with it.
+        const std::string failure = transfer->failureText();
+        const std::string kept = upload.keptOnUnit();
         if (unitRefusedFirmware(*transfer)) {
             queueNetworkError(job,
-                              std::string(kUnitRefusedText) + ": " + unitReason(transfer->failureText()));
+                              withKept(std::string(kUnitRefusedText) + ": " + unitReason(failure), kept));
             return;
         }
-        const std::string failure = firmwareupdate::unitWords(*transfer);
         const bool sentEveryByte =
             job.imageSize > 0 && transfer->sent() == static_cast<unsigned long long>(job.imageSize);
         if (!sentEveryByte || isEnding()) {
-            queueNetworkError(job, kUploadFailedText + failure);
+            queueNetworkError(job, withKept(kUploadFailedText + failure, kept));
             return;
         }
         // Every byte went, and the answer that would say the unit has them did not come (lost with
         // the connection, a rename's among them). Only the unit can say whether it holds the image
         // whole: it is read back on a session of its own, and one it holds whole is rebooted on.
-        const std::string kept = upload.keptOnUnit();
-        const bool keptIsImage = !kept.empty() && upload.landedUnderOwnName();
+        // Under the image's own name, a removal the unit refused for good is not asked again; one
+        // that ended undecided is, and what it ends with is said in place of the upload's word.
+        const bool keptIsImage = upload.removalRefused() && upload.landedUnderOwnName();
+        const std::string keptSaid = keptIsImage || !upload.landedUnderOwnName() ? kept : std::string();
         transfer.reset();
         found = unitHolds(job, session, image.get(), proof, why);
         if (found != UnitImage::Same) {
-            refuseFailedUpload(job, session, found, why, failure, kept, keptIsImage);
+            refuseFailedUpload(job, session, image.get(), found, why, failure, keptSaid, keptIsImage);
             return;
         }
         diag::infof("The unit holds the image whole, though the upload ended so: %s\n",
@@ -152,7 +166,7 @@ void FirmwareUpdate::runUpload(Job& job) {
         // bytes this one sent. The local image stays until then (a next try sends it again).
         found = unitHolds(job, session, image.get(), proof, why);
         if (found != UnitImage::Same) {
-            refuseReboot(job, session, found, why);
+            refuseReboot(job, session, image.get(), found, why);
             return;
         }
     }
@@ -170,7 +184,7 @@ void FirmwareUpdate::runUpload(Job& job) {
     // closed only after the reboot, so a unit slow to answer its QUIT never holds the reboot back.
     found = confirmBeforeReboot(job, session, proof, image.get(), why);
     if (found != UnitImage::Same) {
-        refuseReboot(job, session, found, why);
+        refuseReboot(job, session, image.get(), found, why);
         return;
     }
     try {

@@ -45,23 +45,20 @@ inline std::shared_ptr<std::FILE> openImage(std::string const& path) {
 
 // --- The checked image kept in the cache (FirmwareUpdateDownload.cpp) ---
 // A checked image stays in the cache until the unit has confirmed it, with a record beside it of
-// the URL it came from and of the size and modification time it had when checked: a later try of
-// the same update sends it again rather than fetching it again, and the start's sweep can still
-// compare a cut copy on the unit with it.
+// the URL it came from, of the size and modification time it had when checked and of the digest of
+// its bytes: a later try of the same update sends it again rather than fetching it again, only
+// while it holds those very bytes, and the start's sweep can still compare a cut copy on the unit
+// with it.
 
 /// Records that the checked image open at `fd`, now under `imagePath`, came from `url`; false when
 /// the record could not be written (the image is then fetched again next time).
 bool recordImage(std::string const& imagePath, std::string const& url, int fd);
 /// The URL the image open at `fd` was recorded for; empty without a record, or with a record of
-/// other bytes (another size or modification time).
+/// other bytes (another size, modification time or digest) or of none (an earlier record's form).
 std::string recordedUrl(std::string const& imagePath, int fd);
 /// Removes the image and its record, but only while `imagePath` still names the file open at `fd`
 /// (`fd` -1: whatever it names): an image another copy of the application put there since stays.
 void forgetImage(std::string const& imagePath, int fd);
-
-/// What ended a unit transfer, in the unit's terms: a 425 or 426 the unit answered, whole; a
-/// connection closed before the unit said a word; else the transfer's own text.
-std::string unitWords(CurlTransfer const& transfer);
 
 }  // namespace firmwareupdate
 

@@ -57,8 +57,9 @@ bool PresetTransfer::uploadPreset(int slot, std::string const& fileName, std::st
             if (_reload) _reload(slot);
             return true;
         }
-        // What the unit kept of it (a copy it will not delete) comes as a notice, said with it.
-        cause = uploadFailureCause(slot, transfer->failureText());
+        // What the unit holds now, where the cut or refused upload may have changed the slot, is
+        // said with the failure: the message is where the user looks.
+        cause = uploadFailureCause(slot, transfer->failureText(), upload.keptOnUnit());
         unitReached = transfer->outcome() != CurlTransfer::Outcome::NoConnection;
     } catch (std::exception const& e) {
         // The file could not be read, or is larger than a preset may be.
@@ -169,9 +170,14 @@ std::string PresetTransfer::downloadFailureCause(int slot, long unitReply, std::
     return failureText.empty() ? slotText : slotText + ": " + failureText;
 }
 
-std::string PresetTransfer::uploadFailureCause(int slot, std::string const& failureText) {
-    const std::string slotText = "slot " + std::to_string(slot);
-    return failureText.empty() ? slotText : slotText + ": " + failureText;
+std::string PresetTransfer::uploadFailureCause(int slot, std::string const& failureText,
+                                               std::string const& kept) {
+    std::string cause = "slot " + std::to_string(slot);
+    if (!failureText.empty()) cause += ": " + failureText;
+    if (kept.empty()) return cause;
+    // The unit's reply may end its sentence where what it holds begins.
+    while (!cause.empty() && cause.back() == '.') cause.pop_back();
+    return cause + "; " + kept;
 }
 
 void PresetTransfer::fail(char const* what, std::string const& fileName, std::string const& cause) {

@@ -76,8 +76,12 @@ public:
     /// ("the unit refused: 450 File busy", "no connection", "nothing moved for 5 s", ...).
     static std::string downloadFailureCause(int slot, long unitReply, std::string const& failureText);
     /// The cause said under a failed upload into the slot: "slot N: " and the transfer's failure
-    /// text, the unit's whole reason among them ("slot 9: the unit refused: 550 Permission denied.").
-    static std::string uploadFailureCause(int slot, std::string const& failureText);
+    /// text, the unit's whole reason among them ("slot 9: the unit refused: 550 Permission denied."),
+    /// then what the unit holds now where the upload may have changed it (`kept`,
+    /// UnitUpload::keptOnUnit(): "slot 5: the unit answered 426 Aborted; the unit kept its earlier
+    /// Preset_5.preset (52 bytes)").
+    static std::string uploadFailureCause(int slot, std::string const& failureText,
+                                          std::string const& kept = std::string());
 
 private:
     void fail(char const* what, std::string const& fileName, std::string const& cause = std::string());

@@ -608,3 +608,69 @@ std::string UnitCleanup::keptText(std::string const& name, Judged const& judged)
             return "the unit kept its earlier " + shown + sized;
     }
 }
+
+std::string UnitCleanup::leftSaid(Removal removal, std::string const& folder, std::string const& name) const {
+    std::string const shown = PeerText::escaped(folder + name);
+    switch (removal) {
+        case Removal::Spared:
+            return _sparedSaid;
+        case Removal::RefusedForGood:
+            return _refusalSaid;
+        case Removal::Kept:
+        case Removal::Gone:
+            // A temporary name changes nothing the user sees: one left stays on record for a later
+            // start to remove.
+            if (UnitUploadRecords::isTemporaryName(name)) return {};
+            // The bound, a busy unit or a cancel ended the removal before the unit proved anything;
+            // or the target's name is left empty where an earlier file may have been.
+            return removal == Removal::Kept ? "the unit may still hold part of the upload (" + shown + ")"
+                                            : "the unit now holds no " + shown;
+        case Removal::Whole:
+            break;
+    }
+    return {};
+}
+
+UnitCleanup::Removal UnitCleanup::removeJudged(std::string const& folder, std::string const& name,
+                                               Clock::time_point deadline, std::string& why) {
+    why.clear();
+    // Its answers speak where they were seen to show the file first (a SIZE of it, a listing that
+    // shows it): the name itself is asked before the delete.
+    if (_judge.size(folder, name, deadline).holds != Holds::Yes) _judge.listings(folder, deadline);
+    Removal removal = Removal::Kept;
+    for (int deletes = 0; deletes < kMostDeletesOfAFileThere;) {
+        if (deletes > 0 && !pauseBeforeAgain(deadline)) break;
+        UnitFileJudgement::FolderView const* kept = _judge.keptListings(folder);
+        UnitFileJudgement::FolderView const before = kept ? *kept : UnitFileJudgement::FolderView{};
+        std::vector<long> replies;
+        std::string failure;
+        long status = 0;
+        _judge.runCommands(folder, {"DELE " + name}, deadline, replies, failure, status);
+        if (replies[0] == 0) {
+            // A unit busy with another session of ours takes this one a little later.
+            if (_judge.turnedAway() && pauseBeforeAgain(deadline)) continue;
+            why = failure.empty() ? "the unit did not answer the delete" : failure;
+            break;
+        }
+        ++deletes;
+        long const reply = replies[0];
+        std::string const line = _judge.lastRefusalLine();
+        _judge.forgetListings(folder);
+        UnitFileJudgement::Said const said =
+            afterDelete(folder, name, reply, line, kept ? &before : nullptr, deadline);
+        removal = deleteOutcome(reply, line, said);
+        if (removal == Removal::RefusedForGood) {
+            why = "the unit answered " + replyText(reply, line);
+        } else if (removal == Removal::Kept) {
+            bool const refused = unitreplies::meaningOf(reply, line) != Meaning::Positive;
+            why = said.holds == Holds::Yes ? (refused ? "the unit answered " + replyText(reply, line)
+                                                      : std::string("it is still there"))
+                                           : "the unit does not say whether it is gone" +
+                                                 (said.why.empty() ? std::string() : ": " + said.why);
+        }
+        // The file still there after a passing reply (or a 2xx of a server that puts it back as it
+        // ends writing it) is asked again; anything else is the answer.
+        if (removal != Removal::Kept || said.holds != Holds::Yes) break;
+    }
+    return removal;
+}

@@ -84,6 +84,20 @@ public:
     bool cancelled() const { return _judge.cancelled(); }
     /// The judgement it asks, for questions of the same upload.
     UnitFileJudgement& judgement() { return _judge; }
+    /// What the unit holds after a cut's removal of `folder` + `name` ended `removal`, as the
+    /// screen says it where that may differ from before the upload: the earlier file kept or
+    /// emptied, a file it will not delete, the target's name left empty, or that part of the upload
+    /// may still be there under it; "" otherwise (a temporary gone or kept on record for a later
+    /// start, the upload whole).
+    std::string leftSaid(Removal removal, std::string const& folder, std::string const& name) const;
+    /// Deletes `folder` + `name`, a file its caller judged by its own reading of every byte it
+    /// could have (a mix of two uploads the unit must not flash, a copy of ours whose check the
+    /// user stopped), until the unit proves it gone or `deadline` passes: a busy unit or a passing
+    /// reply is asked again, as removeCut() does. Gone, RefusedForGood (the file still there) or
+    /// Kept; `why` (not for Gone) says why in the unit's words ("the unit answered 550 Permission
+    /// denied.", "it is still there", or what the unit said of the file). No record is touched.
+    Removal removeJudged(std::string const& folder, std::string const& name, Clock::time_point deadline,
+                         std::string& why);
 
 private:
     /// Whose the file under a name of the target's own is, by its bytes.

@@ -33,6 +33,8 @@ Meaning meaningOf(long code, std::string const& line) {
     if (code < 500 || code == 552) return Meaning::Passing;
     if (code > 599) return Meaning::Refused;
     if (unitftp::lacksCommand(code)) return Meaning::LacksCommand;
+    // A session turned away for the number of clients says nothing of the command: busy, not no.
+    if (turnsSessionAway(code, line)) return Meaning::Passing;
     if (code == 550 && speaksOfTheMoment(line)) return Meaning::Passing;
     return Meaning::Refused;
 }
@@ -63,6 +65,10 @@ Way wayAfter(Step step, long code, std::string const& line) {
     // way is taken this once, and the next upload renames again.
     if (step == Step::RenameTo) return Way::ThisUpload;
     return Way::Refused;
+}
+
+bool dataConnectionFailed(long code) {
+    return code == 425 || code == 426;
 }
 
 }  // namespace unitreplies

@@ -51,4 +51,8 @@ enum class Way {
 /// about this file or this moment, and the way stays good.
 Way wayAfter(Step step, long code, std::string const& line);
 
+/// True for a reply that says the data connection could not be opened or was lost on the way
+/// (425, 426): the link's trouble, which says nothing of the file or the unit's will.
+bool dataConnectionFailed(long code);
+
 }  // namespace unitreplies

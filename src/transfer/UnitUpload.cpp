@@ -45,6 +45,7 @@ Outcome UnitUpload::perform() {
     _holdsAll = false;
     _storeName.clear();
     _keptOnUnit.clear();
+    _removalRefused = false;
     _cancelledAt = {};
     CurlTransfer& t = _transfer;
     if (t.peer() != CurlTransfer::Peer::Unit || t.unitHost().empty()) return t.perform();
@@ -276,9 +277,9 @@ UnitUpload::Sent UnitUpload::settleCut(Sent sent, Cut& cut) {
         }
         if (renameWhole(cleanup, cut, deadline, true)) return Sent::Done;
     }
-    if (removal == UnitCleanup::Removal::Spared) _keptOnUnit = cleanup.sparedSaid();
+    _keptOnUnit = cleanup.leftSaid(removal, t.unitFolder(), cut.name);
     if (removal == UnitCleanup::Removal::RefusedForGood) {
-        _keptOnUnit = cleanup.refusalSaid();
+        _removalRefused = true;
         // A whole copy the folder will neither rename nor delete: no more temporaries there, so no
         // copy is left beside the target at each upload.
         if (cut.whole && cut.name != t.unitName() && sent == Sent::RenameRefused)

@@ -54,10 +54,14 @@ public:
     /// The unit said it holds every byte sent under the target's name: its answer to the upload,
     /// its size equal to what was sent, or its bytes compared. Never on "every byte went" alone.
     bool unitHoldsAll() const { return _holdsAll; }
-    /// After a failed upload: what it left on the unit that stays there, as the screen says it
-    /// ("the unit will not delete presets/.rz4-upload-...: 553 Could not delete file.", or what
-    /// the unit kept that was not ours); "" when nothing is left so.
+    /// After a failed upload: what the unit holds now where it may differ from before, as the
+    /// screen says it ("the unit will not delete presets/.rz4-upload-...: 553 Could not delete
+    /// file.", what the unit kept that was not ours, the target's name left empty, or that part of
+    /// the upload may still be there); "" when the unit is as it was (UnitCleanup::leftSaid()).
     std::string const& keptOnUnit() const { return _keptOnUnit; }
+    /// After a failed upload: the unit refused for good to delete what it left (said in
+    /// keptOnUnit()); asking again would hear the same.
+    bool removalRefused() const { return _removalRefused; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -102,6 +106,7 @@ private:
     bool _renamesRefused = false;
     bool _removalCancelled = false;
     bool _holdsAll = false;
+    bool _removalRefused = false;
     std::string _storeName;
     std::string _keptOnUnit;
     Clock::time_point _cancelledAt{};

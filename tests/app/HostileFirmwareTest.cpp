@@ -852,6 +852,67 @@ TEST(HostileFirmware, EscapeDuringAHangingReadingBackEndsItAndSaysWhatWasLeftOnT
                 (run.scratch / "end.png").c_str());
 }
 
+// The image kept in the cache after a failed try is sent again only while its bytes are those
+// fetched: one byte flipped inside its member, with its size and modification time kept, passes a
+// tar's check, yet the next try fetches the image again and the unit gets and reboots on that one.
+TEST(HostileFirmware, ACachedImageChangedUnderItsSizeAndTimeIsFetchedAgainNotSent) {
+    ASSERT_TRUE(testsupport::enterOwnNetwork());
+    const std::string host = "127.0.42.33";
+    const std::filesystem::path scratch = prepareRun("hostile-firmware-tampered-cache");
+    const std::filesystem::path store = scratch / "store";
+    std::filesystem::create_directories(store / "vexo-rz4-update");
+    std::filesystem::create_directories(scratch / "ftp");
+    const std::string image = tarOf("rootfs.img", noise(300000, 72));
+    std::ofstream(store / "image.tar", std::ios::binary) << image;
+    rz4test::HttpPeer http = rz4test::HttpPeer::hostileStore(host, store.string(), {});
+    std::ofstream(store / kUpdateList) << updateList(http.url() + "image.tar");
+    // The first STOR fails for the moment: the first try ends with the checked image in the cache.
+    rz4test::FtpPeer ftp(host, (scratch / "ftp").string(), {"--fail-stor", "1"});
+    const std::unique_ptr<fakeunit::FakeUnit> unit = startDemoUnit(host);
+    const std::string nameOfPreset = "\\\\Storage\\Presets\\SV\\Name_12";
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script)
+        << kToUtilities << "touch-id updateWithCheckButton\nwait-text " << FirmwareUpdate::kUnitRefusedText
+        << ": 451 Injected failure.\nsay refused\n"
+        << "wait-value " << nameOfPreset << " Tampered\ntouch-id OKButton\nwait-update\n"
+        << "touch-id updateWithCheckButton\nwait-text The unit restarts with its new firmware\n"
+        << "say done\nquit\n";
+    Application app(underXvfbWithErrors({"--interface", host, "--ftp-port", std::to_string(ftp.port()),
+                                         "--store-url", http.url(), "--script", script}));
+    bool reached = app.waitForLine("script: refused", kReachGuard);
+    if (reached) {
+        const std::filesystem::path cached = scratch / "cache/rz4control/updRz4Tar";
+        EXPECT_TRUE(std::filesystem::exists(cached.string() + ".source"));
+        const auto time = std::filesystem::last_write_time(cached);
+        std::fstream file(cached, std::ios::in | std::ios::out | std::ios::binary);
+        // Inside the member's data, past the tar's header.
+        file.seekg(150000);
+        const char byte = static_cast<char>(file.get());
+        file.seekp(150000);
+        file.put(static_cast<char>(byte ^ 0x01));
+        file.close();
+        std::filesystem::last_write_time(cached, time);
+        unit->changeValue(nameOfPreset, "", {"Tampered"});
+    }
+    const bool done = reached && app.waitForLine("script: done", kReachGuard);
+    const int code = app.wait(kEndGuard);
+    unit->stop();
+    ASSERT_TRUE(done) << app.output();
+    EXPECT_EQ(code, 0) << app.output();
+    const std::vector<std::string> requests = http.requests();
+    EXPECT_EQ(
+        std::count_if(requests.begin(), requests.end(),
+                      [](std::string const& line) { return line.find("image.tar") != std::string::npos; }),
+        2)
+        << "fetched again";
+    std::ifstream in(scratch / "ftp/updRZ4Tar", std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == image) << "the image fetched is sent";
+    bool rebooted = false;
+    for (fakeunit::ReceivedLine const& line : unit->receivedLines())
+        rebooted = rebooted || line.text.find("Reboot") != std::string::npos;
+    EXPECT_TRUE(rebooted);
+}
+
 // A unit that cannot be reached did not refuse anything: the screen says what happened.
 TEST(HostileFirmware, AnUploadToAClosedPortIsNeverCalledARefusal) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());

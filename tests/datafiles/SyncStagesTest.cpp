@@ -671,6 +671,25 @@ TEST_F(SyncStagesTest, AnUploadTheUnitRefusesKeepsTheOlderCopyAndTheOtherChanges
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "DELE SpeakerTunings/" + at(kX, 1)), 0);
 }
 
+// A unit that makes the file, then refuses the data connection: Apply fails saying the unit's reply
+// and the empty file it left under the new name, and the older copy is not deleted.
+TEST_F(SyncStagesTest, AnUploadThatLeavesAFileOnTheUnitSaysItAndDeletesNoOlderCopy) {
+    startUnit(94, {"--plain", "--refuse-data-after-create"});
+    speaker(unitTunings(), at(kX, 1));
+    speaker(localTunings(), at(kX, 2));
+    listAll();
+    applyChanges();
+    pump();
+    EXPECT_EQ(outcome.error, 1);
+    EXPECT_EQ(manager().failureText, "the unit answered 425 Security: Bad IP connecting; the unit kept " +
+                                         at(kX, 2) + " empty (0 bytes)");
+    EXPECT_FALSE(manager().failureIsRefusal);
+    EXPECT_EQ(namesIn(unitTunings()), (std::set<std::string>{at(kX, 1), at(kX, 2)}));
+    EXPECT_EQ(fs::file_size(unitTunings() / at(kX, 2)), 0u);
+    const std::vector<std::string> commands = unitCommands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "DELE SpeakerTunings/" + at(kX, 1)), 0);
+}
+
 // --- updateFromCloud ---
 
 TEST_F(SyncStagesTest, AnItemOnlyInTheStoreIsDownloadedThenListed) {

@@ -523,13 +523,55 @@ TEST_F(FirmwareUpdateTest, AGoodImageInTheCacheOutlivesAFailedDownloadAndIsNotFe
     EXPECT_EQ(fetches("fw-a.tar"), 2);
     EXPECT_TRUE(rz4test::readBytes(_update->getImagePath()) == good);
 
-    // The image the upload sends is the one taken from the cache.
+    // One byte flipped inside a member, the size and modification time kept: a tar's check does
+    // not read its members, the record's digest does. So does a record of an earlier form, which
+    // keeps no digest: neither image is taken.
+    const fs::path cached = _update->getImagePath();
+    const fs::path record = _update->getImagePath() + ".source";
+    auto flipOneByte = [&] {
+        const auto time = fs::last_write_time(cached);
+        std::FILE* file = std::fopen(cached.c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fseek(file, 150000, SEEK_SET), 0);
+        const int byte = std::fgetc(file);
+        ASSERT_EQ(std::fseek(file, 150000, SEEK_SET), 0);
+        std::fputc(byte ^ 0x01, file);
+        std::fclose(file);
+        fs::last_write_time(cached, time);
+    };
+    auto dropTheDigest = [&] {
+        std::ifstream in(record, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        ASSERT_GT(text.size(), 2u);
+        text.erase(text.rfind('\n', text.size() - 2) + 1);
+        std::ofstream(record, std::ios::binary | std::ios::trunc) << text;
+    };
+    struct Tampering {
+        const char* name;
+        std::function<void()> tamper;
+    };
+    const Tampering tamperings[] = {{"one byte flipped", flipOneByte},
+                                    {"a record without a digest", dropTheDigest}};
+    int fetched = 2;
+    for (Tampering const& t : tamperings) {
+        SCOPED_TRACE(t.name);
+        t.tamper();
+        offer("fw-a.tar");
+        EXPECT_TRUE(saw("progress 100")) << _update->getErrorText();
+        EXPECT_EQ(fetches("fw-a.tar"), ++fetched) << "fetched again";
+        EXPECT_TRUE(rz4test::readBytes(cached) == good);
+    }
+
+    // The image the upload sends is the one taken from the cache: after a flipped byte, the one
+    // fetched again.
     serveUnit(151);
+    flipOneByte();
     offer("fw-a.tar");
     run(PHASE_UPLOAD);
     EXPECT_FALSE(saw("error")) << _update->getErrorText();
     EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == good);
-    EXPECT_EQ(fetches("fw-a.tar"), 2);
+    EXPECT_EQ(fetches("fw-a.tar"), fetched + 1);
     EXPECT_FALSE(fs::exists(_update->getImagePath())) << "the unit has it: the cache is emptied";
     EXPECT_FALSE(fs::exists(_update->getImagePath() + ".source"));
 }
@@ -743,6 +785,47 @@ TEST_F(FirmwareUpdateTest, AnUploadThatNeverGetsTheUnitsAnswerSaysWhatHappenedNo
     EXPECT_EQ(_update->getErrorText().rfind(FirmwareUpdate::kSentUnconfirmedText, 0), 0u)
         << _update->getErrorText();
     EXPECT_TRUE(reboots().empty());
+}
+
+// What a failed upload left under the image's name is said with the outcome, where it differs from
+// before: another program's image emptied by a unit that made the file before it refused the data,
+// or kept whole by one that keeps the earlier file on a cut.
+TEST_F(FirmwareUpdateTest, WhatAFailedUploadLeftOnTheUnitIsSaidWithItsOutcome) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> serverOptions;
+        std::string says;
+        bool kept;  ///< the unit's updRZ4Tar is another program's image still, else empty
+    };
+    const Bytes another = imageBytes(300000, 40);
+    const std::string anotherSize = std::to_string(another.size());
+    const Case cases[] = {
+        {"emptied before the data",
+         {"--plain", "--refuse-data-after-create"},
+         std::string(FirmwareUpdate::kUploadFailedText) +
+             "the unit answered 425 Security: Bad IP connecting; the unit kept updRZ4Tar empty (0 bytes)",
+         false},
+        {"kept on a cut",
+         {"--plain", "--keep-earlier-on-cut", "--disk-full", "451:20000"},
+         std::string(FirmwareUpdate::kUnitRefusedText) +
+             ": 451 Failure writing to local file; the unit kept its earlier updRZ4Tar (" + anotherSize +
+             " bytes)",
+         true},
+    };
+    int n = 160;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        serveUnit(n++, c.serverOptions);
+        rz4test::writeBytes(_temp / "unit/updRZ4Tar", another);
+        rz4test::writeBytes(_update->getImagePath(), imageBytes(200000, 41));
+        _events.clear();
+        run(PHASE_UPLOAD);
+        ASSERT_FALSE(_events.empty());
+        EXPECT_EQ(_events.back(), "error");
+        EXPECT_EQ(_update->getErrorText(), c.says);
+        EXPECT_TRUE(rz4test::readBytes(_temp / "unit/updRZ4Tar") == (c.kept ? another : Bytes{}));
+        EXPECT_TRUE(reboots().empty());
+    }
 }
 
 // A reboot request that cannot be sent says so with its reason, and the scene stays where it is:
@@ -1131,11 +1214,14 @@ TEST_F(FirmwareUpdateTest, TheUnitIsRebootedOnlyOnTheImageItConfirms) {
          FirmwareUpdate::kGoneText,
          false,
          Meddle::Remove},
+        // The cut copy is ours to remove only by the judgement of a cut upload, which reads it
+        // again, twice: the start of the image sent, and not growing.
         {"plain unit, the image cut by another program",
          {"--plain", "--hold-final", "2"},
          FirmwareUpdate::kShortCopyText + std::string("30000 of the ") + size + " bytes sent",
          true,
-         Meddle::Cut},
+         Meddle::Cut,
+         3},
         {"plain unit with RETR and LIST refused", with({"--plain", "--refuse-command", "LIST"}, noRetr),
          notAnswered, true},
         // A listing the app reads differently from what it expected takes nothing away: the bytes

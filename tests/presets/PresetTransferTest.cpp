@@ -165,6 +165,70 @@ TEST_F(PresetTransferTest, AFailedUploadDeletesTheLocalCopyNeverReloadsAndSaysIt
     }
 }
 
+// A failed upload says, under its message, what the unit holds in the slot now where the upload may
+// have changed it: the earlier preset a server kept, the slot emptied by a server that made the
+// file before it refused the data, our cut removed, or that part of the upload may still be there.
+TEST_F(PresetTransferTest, AFailedUploadSaysWhatTheSlotHoldsNow) {
+    struct Case {
+        const char* why;
+        int address;
+        std::vector<std::string> options;
+        const char* failure;  ///< how the cause starts
+        const char* left;     ///< how it ends
+        bool slotKept;        ///< the slot still holds the earlier preset
+        long long slotSize;   ///< what the slot holds after, -1: no file
+    };
+    const Case cases[] = {
+        {"earlier preset kept on a cut",
+         40,
+         {"--plain", "--keep-earlier-on-cut", "--disk-full", "451:20"},
+         "slot 12: ",
+         "; the unit kept its earlier Preset_12.preset (30 bytes)",
+         true,
+         30},
+        {"slot emptied before the data",
+         41,
+         {"--plain", "--refuse-data-after-create"},
+         "slot 12: the unit answered 425 Security: Bad IP connecting; ",
+         "; the unit kept Preset_12.preset empty (0 bytes)",
+         false,
+         0},
+        {"our cut removed",
+         42,
+         {"--plain", "--disk-full", "451:20"},
+         "slot 12: ",
+         "; the unit now holds no presets/Preset_12.preset",
+         false,
+         -1},
+        {"the cut's delete busy to the end",
+         43,
+         {"--plain", "--disk-full", "451:20", "--dele-busy", "100"},
+         "slot 12: ",
+         "; the unit may still hold part of the upload (presets/Preset_12.preset)",
+         false,
+         20},
+    };
+    Bytes const earlier = rz4test::pattern(30, 7);
+    for (auto const& c : cases) {
+        serve(c.address, c.options);
+        rz4test::writeBytes(remote(12), earlier);
+        rz4test::writeBytes(local("PresetsTemp", "Gig"), rz4test::pattern(56));
+        _messages.clear();
+        EXPECT_FALSE(_transfer.uploadPreset(12, "Gig", "PresetsTemp")) << c.why;
+        ASSERT_EQ(_messages.size(), 1u) << c.why;
+        std::string const& cause = _messages[0].cause;
+        EXPECT_EQ(cause.rfind(c.failure, 0), 0u) << c.why << ": " << cause;
+        std::string const left = c.left;
+        ASSERT_GE(cause.size(), left.size()) << c.why << ": " << cause;
+        EXPECT_EQ(cause.substr(cause.size() - left.size()), left) << c.why << ": " << cause;
+        std::error_code error;
+        long long const size =
+            fs::exists(remote(12)) ? static_cast<long long>(fs::file_size(remote(12), error)) : -1;
+        EXPECT_EQ(size, c.slotSize) << c.why;
+        if (c.slotKept) EXPECT_TRUE(rz4test::readBytes(remote(12)) == earlier) << c.why;
+    }
+}
+
 // After a failed upload the slot is read back: only a 550 that means the file is absent shows an
 // empty slot; a passing one says nothing of the slot and is the unit's reply.
 TEST_F(PresetTransferTest, ReadingASlotBackTellsAnAbsentFileFromABusyOne) {
