@@ -583,7 +583,12 @@ bool RZ4TextBox::detachWithIME() {
 
 void RZ4TextBox::didDetachWithIME() {
     RetainScope keep(this);
-    if (hasFocus == this) setFocus(false);
+    // An entry its owner has just kept refused lets what says why take the keys: the focus goes
+    // without the entry ending a second time.
+    if (hasFocus == this && m_entryEnding && m_entryKept)
+        releaseFocus();
+    else if (hasFocus == this)
+        setFocus(false);
     if (m_cursor) m_cursor->setVisible(false);
 }
 
