@@ -192,6 +192,27 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// A figure typed while the refusal is said closes it and types over the refused text, which Return
+// then sends: no key is lost to the message.
+TEST(RefusedEntriesEndToEnd, AKeyTypedWhileADelayRefusalIsSaidReachesTheBox) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    const std::string typedFrames = outputFile("refused-delay-key-typed.txt");
+    const std::filesystem::path scratch = prepareRun("refused-delay-key-dirs");
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHomeSettled << "touch-id DelayHigh\nwait-screen 19 30\n"
+                          << "wait-value \"" << kMid << "\" \"" << delayText(5.0) << "\" 60\n"
+                          << "touch-id TextBoxMSMid\nkey ctrl+a\ntype abc\nwait-text abc\nkey return\n"
+                          << "wait-message " << kDelaySaid << "\nwait-update\n"
+                          << "type 6\nwait-focus TextBoxMSMid\nwait-update\nframes " << typedFrames << "\n"
+                          << "key return\nwait-value \"" << kMid << "\" \"" << delayText(6.0) << "\" 60\n"
+                          << "say done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
+    EXPECT_FALSE(shows(typedFrames, kDelaySaid)) << "the key closed the message";
+    EXPECT_EQ(textOf(typedFrames, "TextBoxMSMid"), "6") << "and typed over the refused text";
+}
+
 // --- The proxy boxes ---
 
 ProxySettings savedSettings() {
