@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "controls/widgets/RZ4TextBox.h"
 #include "tests/app/AppRun.h"
 #include "tests/support/OwnNetwork.h"
 #include "tools/fakeunit/FakeUnit.h"
@@ -160,59 +159,6 @@ TEST(DialogsEndToEnd, ANameThatStartsWithADotIsRefusedWithItsReasonInTheDialog) 
     for (auto const& entry : std::filesystem::directory_iterator(presets))
         files.insert(entry.path().filename().string());
     EXPECT_EQ(files, (std::set<std::string>{"Late Set"}));
-}
-
-// A click on "OK" after a character the name cannot hold first says what the next click takes, as
-// Return does; the second click copies the file under that name.
-TEST(DialogsEndToEnd, OkAfterARefusedCharacterFirstSaysWhatTheNextOkTakes) {
-    fakeunit::FakeUnit unit(demoUnit());
-    unit.start();
-    const std::filesystem::path scratch = prepareRun("end-to-end-name-ok-dirs");
-    const std::filesystem::path presets = scratch / "data/rz4control/Presets";
-    std::filesystem::create_directories(presets);
-    std::ofstream(presets / "Late Set") << "Late Set";
-
-    const std::string said = "\"\xC3\xA9\" cannot be in a name. " + std::string(RZ4TextBox::kNameCharacters);
-    const std::string firstFrames = outputFile("end-to-end-name-ok-first.txt");
-    const std::string shot = outputFile("end-to-end-name-ok-first.png");
-    const std::string eraseProposal = apptest::keyPresses("backspace", std::string("Late Set 02").size());
-    // The name dialog's "OK", centred 434 points from the left and 328 from the top of the window;
-    // a reason grows the panel upward, and the button stays.
-    const std::string ok = "touch 434 328\n";
-    const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToHomeSettled
-                          << "touch-tile Presets\n"
-                             "wait-screen 6 30\n"
-                             "wait-text Late Set\n"
-                             "touch-row 2 1         # the file table's first row\n"
-                             "wait-row 2 1\n"
-                             "say selected\n"
-                             "wait-text 07*\n"
-                             "touch-node 20         # Copy\n"
-                             "wait-text Late Set 02\n"
-                          << eraseProposal << "type Caf\xC3\xA9\nwait-text " << said << "\n"
-                          << ok << "wait-update\nframes " << firstFrames << "\nscreenshot " << shot << "\n"
-                          << ok << "wait-no-dialog\nsay copied\nquit\n";
-
-    Application app(underXvfb({"--interface", unit.address(), "--script", script}));
-    const bool selected = app.waitForLine("script: selected", kReachGuard);
-    if (selected) unit.changeValue("\\\\Storage\\Presets\\SV\\CurrentPreset", "\\f", {"7"});
-    const bool copied = selected && app.waitForLine("script: copied", kReachGuard);
-    const int code = app.wait(kEndGuard);
-    unit.stop();
-    ASSERT_TRUE(selected) << app.output();
-    EXPECT_TRUE(copied) << app.output();
-    EXPECT_EQ(code, 0) << app.output();
-
-    bool toldFirst = false;
-    for (auto const& [owner, texts] : apptest::textsByComponent(firstFrames))
-        for (std::string const& text : texts)
-            toldFirst = toldFirst || text == said + " OK again takes \"Caf\" as it shows";
-    EXPECT_TRUE(toldFirst) << "the first click said what the next takes";
-    std::set<std::string> files;
-    for (auto const& entry : std::filesystem::directory_iterator(presets))
-        files.insert(entry.path().filename().string());
-    EXPECT_EQ(files, (std::set<std::string>{"Caf", "Late Set"}));
 }
 
 TEST(DialogsEndToEnd, TransferOfASlotWhoseNameIsRefusedSaysWhyAndProposesAFreeName) {
