@@ -209,8 +209,8 @@ TEST_F(UtilitiesLayerTest, ShowsTheUnitsRecordAndTheApplicationsVersion) {
 }
 
 // A unit's name is the unit's to choose: a long one keeps to its column, clear of the proxy's
-// switch, and a tap on it says it whole until the next tap; a name that fits is shown whole and a tap says
-// nothing.
+// switch, and a tap on it says it whole until the user closes it; a name that fits is shown whole
+// and a tap says nothing.
 TEST_F(UtilitiesLayerTest, AUnitsLongNameKeepsToItsColumnAndATapSaysItWhole) {
     const std::string longName = "Balcony Left Rack RZ4 with a rather long instance name for testing";
     for (std::string const& name : {longName, std::string("Stage Left")}) {
