@@ -19,6 +19,7 @@
 #include "formats/presets/FileSystem.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "presets/PresetNameRules.h"
+#include "shell/LabelFit.h"
 #include "shell/RZ4Dialog.h"
 #include "shell/RZ4MessageBox.h"
 #include "transfer/UnitNotices.h"
@@ -332,7 +333,13 @@ std::string PresetLayer::namingTitle(RZ4Dialog const* dialog, char const* lead, 
     if (!asked || !line) return oneLine;
     asked->setLineBreakWithoutSpace(true);
     if (asked->getContentSize().height <= line->getContentSize().height) return oneLine;
-    return std::string(lead) + "\n\"" + name + "\"";
+    // A name too long for its line loses its middle, as names do in the lists, rather than running
+    // on over many lines broken inside its words.
+    fw::CCLabelBMFont* quotes = fw::CCLabelBMFont::create("\"\"", title->getFntFile());
+    fw::CCLabelBMFont* named = fw::CCLabelBMFont::create("", title->getFntFile());
+    if (!quotes || !named) return std::string(lead) + "\n\"" + name + "\"";
+    LabelFit::fitWidthKeepingEnds(*named, name, title->getWidth() - quotes->getContentSize().width);
+    return std::string(lead) + "\n\"" + named->getString() + "\"";
 }
 
 std::string PresetLayer::slotLabel(int slot) {

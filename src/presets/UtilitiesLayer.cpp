@@ -130,7 +130,8 @@ bool UtilitiesLayer::showWholeName(fw::CCTouch* touch) {
     if (!fw::CCRect(0.f, 0.f, size.width, size.height)
              .containsPoint(deviceNameLabel->convertTouchToNodeSpace(touch)))
         return false;
-    messageCloser->displayMessage("The unit's name", 0, name);
+    // A long name takes a while to read: it stays until the user closes it, as other messages do.
+    messageCloser->displayMessage("The unit's name", RZ4MessageBox::kUntilDismissed, name);
     messageCloser->keepClearOf(ClearPlacement::worldFrame(deviceNameLabel));
     return true;
 }

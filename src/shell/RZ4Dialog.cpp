@@ -97,8 +97,12 @@ bool RZ4Dialog::init(fw::CCNode& target, fw::CCPoint const& centre, Action actio
     _title->setPosition(fw::CCPoint(panelSize.width * 0.5f, panelSize.height - kDialogTitleFromTop));
     _panel->addChild(_title, z);
 
+    // "OK" reaches the owner through the dialog, which first lets the text box say what it takes.
+    _target = &target;
+    _action = action;
     _ok = ButtonFactory::create(*_panel, "OK", panelSize.width * 0.5f - kDialogButtonHalfGap, kDialogButtonY,
-                                action, target, okTag, nsGuiSpecification::BUTTON_WIDTH, z, true);
+                                cccontrol_selector(RZ4Dialog::okPressed), *this, okTag,
+                                nsGuiSpecification::BUTTON_WIDTH, z, true);
     _cancel = ButtonFactory::create(*_panel, "Cancel", panelSize.width * 0.5f + kDialogButtonHalfGap,
                                     kDialogButtonY, action, target, cancelTag,
                                     nsGuiSpecification::BUTTON_WIDTH, z, true);
@@ -258,8 +262,23 @@ void RZ4Dialog::showReason(std::string const& text) {
 }
 
 void RZ4Dialog::textChanged(fw::CCObject*, unsigned int) {
-    if (_reasonFromBox && !_textBox->refusalText().empty()) return;
+    const std::string refusal = _textBox->refusalText();
+    if (_reasonFromBox && !refusal.empty()) {
+        // The box's refusal still stands, and what it says the next Return takes follows the text.
+        if (refusal != _reasonText) {
+            showReason(refusal);
+            _reasonFromBox = true;
+        }
+        return;
+    }
     if (!getReason().empty()) showReason("");
+}
+
+void RZ4Dialog::okPressed(fw::CCObject*, unsigned int event) {
+    // A click on "OK" takes a refused entry as Return does: the first one says what the next takes.
+    if (_textBox && !_textBox->confirmEntry("OK")) return;
+    if (_reasonFromBox) showReason("");
+    (_target->*_action)(_ok, event);
 }
 
 void RZ4Dialog::boxRefusal(fw::CCObject*, unsigned int event) {

@@ -3,8 +3,9 @@
 // A panel with a title, an optional one-line text box and the buttons "OK" and "Cancel". It decides
 // nothing itself: the buttons, and Return in the text box, call one action of the owning screen
 // with the pressed control as sender, and the screen tells them apart by the tags it gave at
-// creation; it then reads the text, checks it and hides the dialog. While shown the dialog takes
-// every touch of the system and hands each one to the control that claimed its start, and the
+// creation; it then reads the text, checks it and hides the dialog. "OK" after input the text box
+// refused first says what the entry comes to, as Return does, and the next "OK" takes it. While shown the
+// dialog takes every touch of the system and hands each one to the control that claimed its start, and the
 // keyboard's Escape acts as "Cancel" and Return (where the text box does not take it) as "OK". While
 // shown its text box keeps the keyboard whatever is touched or entered, so nothing typed is lost and
 // Return never presses "OK" behind an empty field's back. A reason (why an entry was refused) can be
@@ -148,6 +149,9 @@ private:
     void textChanged(fw::CCObject* sender, unsigned int event);
     /// The text box refused input (its reason is shown), or its entry ended (its reason goes).
     void boxRefusal(fw::CCObject* sender, unsigned int event);
+    /// "OK" pressed: the owner's action with "OK" as sender, unless the text box first says what a
+    /// refused entry comes to (confirmEntry), as its first Return would.
+    void okPressed(fw::CCObject* sender, unsigned int event);
     void applyHeight(float height);
     /// The panel at its set height, or taller when the title or a reason would come down to the text
     /// box; within the window and below the menu bar.
@@ -170,4 +174,6 @@ private:
     RZ4MessageBox* _errorBox = nullptr;         ///< not owned
     fw::CCTouchDelegate* _claimedBy = nullptr;  ///< the control that claimed the current touch
     std::unique_ptr<RefusedEntry> _refusal;
+    fw::CCNode* _target = nullptr;  ///< the owning screen, whose action the buttons call
+    Action _action = nullptr;
 };

@@ -218,8 +218,8 @@ void RZ4MessageBox::showCause(std::string const& cause) {
         const float title = titleHeight();
         const float height = std::min(tallest, title + kCompactCauseGap + lines + 2.f * kCompactMargin);
         setHeight(height);
-        _cause->setPosition(fw::CCPoint(getPreferredSize().width * 0.5f,
-                                        height - kCompactMargin - title - kCompactCauseGap));
+        _cause->setPosition(
+            fw::CCPoint(getPreferredSize().width * 0.5f, height - kCompactMargin - title - kCompactCauseGap));
         _cause->setVisible(true);
         return;
     }
@@ -345,11 +345,12 @@ void RZ4MessageBox::keepClearOf(fw::CCRect const& area) {
         showCause(_shownMessage.cause);
         return getPreferredSize();
     };
-    const ClearPlacement::Place place = ClearPlacement::place(
-        area, ClearPlacement::shownFrames(this, {this}),
-        fw::CCRect(kWindowMargin, kWindowMargin, screen.width - 2.f * kWindowMargin,
-                   screen.height - 2.f * kWindowMargin),
-        layout, _homeWidth, std::max(kNarrowestPanel, std::min(titleWidth, _homeWidth)), kScreenMargin);
+    const ClearPlacement::Place place =
+        ClearPlacement::place(area, ClearPlacement::shownFrames(this, {this}),
+                              fw::CCRect(kWindowMargin, kWindowMargin, screen.width - 2.f * kWindowMargin,
+                                         screen.height - 2.f * kWindowMargin),
+                              layout, _homeWidth, std::max(kNarrowestPanel, std::min(titleWidth, _homeWidth)),
+                              kScreenMargin, ClearPlacement::shownControls(this, {this}));
     layout(place.column);
     const fw::CCPoint centre(place.frame.getMidX(), place.frame.getMidY());
     fw::CCNode* parent = getParent();

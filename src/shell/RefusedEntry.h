@@ -5,13 +5,16 @@
 // its field, which holds the focus throughout. A screen says it in its message box, or on a panel of
 // its own with an "OK"; that message has the keys and touches (Return, Escape, a tap on it or beside
 // it end it, and nothing else) and the box gets the focus back the frame after the user closed it,
-// until the user mends the text or Escape gives back what the box held. A screen is not left while
-// one of its boxes' refusals is said (the scene asks saidWithin before it switches), so a refusal
-// is never dropped unsaid. Held by its owner, next to the box and what says why (which the owner
-// owns too); GUI thread only.
+// until the user mends the text or Escape gives back what the box held. A key that edits (a letter,
+// Backspace, Delete, a caret key, a paste) typed while the message box says it closes the message
+// and reaches the box, its text selected, so that the key types over it as the selection shows. A screen is
+// not left while one of its boxes' refusals is said (the scene asks saidWithin before it switches), so a
+// refusal is never dropped unsaid. Held by its owner, next to the box and what says why (which the owner owns
+// too); GUI thread only.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class RZ4Dialog;
@@ -48,10 +51,16 @@ public:
     static bool saidWithin(fw::CCNode const* node);
 
 private:
+    class Keys;  // takes the keys for the box while the message box says its refusal
+
     void hold(RZ4TextBox* box);
+    /// A key typed while the message box says the refusal: the message goes, and the box, focused
+    /// with its text selected, takes the key.
+    void handOver(std::function<void(RZ4TextBox&)> const& key);
 
     RZ4MessageBox* _messages = nullptr;  ///< not owned
     RZ4Dialog* _dialog = nullptr;        ///< not owned
     Say _say;
-    RZ4TextBox* _box = nullptr;  ///< retained while its refusal is said
+    RZ4TextBox* _box = nullptr;   ///< retained while its refusal is said
+    std::unique_ptr<Keys> _keys;  ///< made on the first refusal said in the message box
 };

@@ -1,5 +1,6 @@
 #include "shell/StartLayer.h"
 
+#include "controls/widgets/ClearPlacement.h"
 #include "controls/widgets/RZ4ControlButton.h"
 #include "core/Diagnostics.h"
 #include "framework/model/base/ccCreate.h"
@@ -77,10 +78,13 @@ void StartLayer::handleButton(fw::CCObject* sender, unsigned int) {
             if (ScreenHost* scene = ScreenHost::current()) scene->requestScreen(MainScene::SCREEN_DISCOVERY);
             break;
         case TAG_WATCH_APP_DEMO:
-            if (!UrlLauncher::open(kDemoVideoUrl) && _messageBox)
+            if (!UrlLauncher::open(kDemoVideoUrl) && _messageBox) {
                 // The address, whole, so that the user can open it by hand.
                 _messageBox->displayMessage(kNoBrowserText, RZ4MessageBox::kUntilDismissed,
                                             std::string(kNoBrowserCause) + kDemoVideoUrl);
+                // Beside the button it answers, clear of the emblem, the tagline and the buttons.
+                _messageBox->keepClearOf(ClearPlacement::worldFrame(node));
+            }
             break;
         default:
             break;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/widgets/RZ4TextBox.h"
 #include "framework/gl/FrameImage.h"
 #include "framework/model/resources/CCUserDefault.h"
 #include "shell/ProxySettings.h"
@@ -145,7 +146,8 @@ TEST_P(DelayRefusalClosed, TheMessageGoesAndTheRefusedTextWaitsSelectedWithTheFo
                   : "key escape\nwait-update\ntouch-tile Home\nwait-screen 3 30\nwait-shown PreDelay\n"
                     "touch-id PreDelay\nwait-screen 15 30\ntouch-id TextBoxMS\nkey ctrl+a\ntype 4 2\n"
                     "wait-text 4 2\nkey return\nwait-message A blank cannot be in a figure\nwait-update\n"
-                    "frames " + inputFrames + "\nscreenshot " + outputFile("refused-delay-input-shown.png") + "\n";
+                    "frames " +
+                        inputFrames + "\nscreenshot " + outputFile("refused-delay-input-shown.png") + "\n";
     fakeunit::FakeUnit unit(demoUnit());
     unit.start();
     const std::string name = std::string("refused-delay-") + c.name;
@@ -179,15 +181,37 @@ TEST_P(DelayRefusalClosed, TheMessageGoesAndTheRefusedTextWaitsSelectedWithTheFo
     EXPECT_EQ(changesOf(unit, kLow), std::vector<std::string>{}) << "the closing touch pressed nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P(EachWay, DelayRefusalClosed,
-                         ::testing::Values(Closing{"tap-on-it", "touch 300 716         # on the message, under the Low row"},
-                                           Closing{"tap-beside-it", "touch-id DelayRightLow  # Low \"+\""},
-                                           Closing{"return", "key return"}, Closing{"escape", "key escape"}),
-                         [](::testing::TestParamInfo<Closing> const& info) {
-                             std::string n = info.param.name;
-                             std::replace(n.begin(), n.end(), '-', '_');
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EachWay, DelayRefusalClosed,
+    ::testing::Values(Closing{"tap-on-it", "touch 300 716         # on the message, under the Low row"},
+                      Closing{"tap-beside-it", "touch-id DelayRightLow  # Low \"+\""},
+                      Closing{"return", "key return"}, Closing{"escape", "key escape"}),
+    [](::testing::TestParamInfo<Closing> const& info) {
+        std::string n = info.param.name;
+        std::replace(n.begin(), n.end(), '-', '_');
+        return n;
+    });
+
+// A figure typed while the refusal is said closes it and types over the refused text, which Return
+// then sends: no key is lost to the message.
+TEST(RefusedEntriesEndToEnd, AKeyTypedWhileADelayRefusalIsSaidReachesTheBox) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    const std::string typedFrames = outputFile("refused-delay-key-typed.txt");
+    const std::filesystem::path scratch = prepareRun("refused-delay-key-dirs");
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToHomeSettled << "touch-id DelayHigh\nwait-screen 19 30\n"
+                          << "wait-value \"" << kMid << "\" \"" << delayText(5.0) << "\" 60\n"
+                          << "touch-id TextBoxMSMid\nkey ctrl+a\ntype abc\nwait-text abc\nkey return\n"
+                          << "wait-message " << kDelaySaid << "\nwait-update\n"
+                          << "type 6\nwait-focus TextBoxMSMid\nwait-update\nframes " << typedFrames << "\n"
+                          << "key return\nwait-value \"" << kMid << "\" \"" << delayText(6.0) << "\" 60\n"
+                          << "say done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
+    EXPECT_FALSE(shows(typedFrames, kDelaySaid)) << "the key closed the message";
+    EXPECT_EQ(textOf(typedFrames, "TextBoxMSMid"), "6") << "and typed over the refused text";
+}
 
 // --- The proxy boxes ---
 
@@ -251,19 +275,20 @@ TEST(RefusedEntriesEndToEnd, TheProxyAddressNamesARefusedCharacterAsTypedAndKeep
     const std::string saidFrames = outputFile("refused-proxy-address-said.txt");
     const std::filesystem::path scratch = prepareRun("refused-proxy-address-dirs");
     const std::string script = (scratch / "script.txt").string();
-    std::ofstream(script) << kToUtilities << "touch-id ProxyIP\ntype a\ntype \xc3\xb8\n"
-                          << "wait-text \"\xc3\xb8\"" << rule << "\nwait-update\nframes " << noteFrames
-                          << "\nscreenshot " << shot << "\n"
-                          << "type _\nwait-text \"_\"" << rule << "\n"
-                          << "type .\ntype .\ntype b\nwait-text a..b\nwait-update\nframes " << typedFrames
-                          << "\nkey return\nwait-update\nkey return\n"
-                          << "wait-text " << ProxySettings::kAddressLabel << "\nwait-update\n"
-                          << "touch-id OKButton\nwait-update\n"
-                          << "wait-focus ProxyIP\nwait-selected ProxyIP yes\n"
-                          << "frames " << closedFrames << "\n"
-                          << "type m\ntype y\ntype _\ntype p\ntype r\ntype o\ntype x\ntype y\nwait-text myproxy\n"
-                          << "key return\nwait-update\nframes " << saidFrames << "\nkey return\nwait-focus\n"
-                          << "say done\nquit\n";
+    std::ofstream(script)
+        << kToUtilities << "touch-id ProxyIP\ntype a\ntype \xc3\xb8\n"
+        << "wait-text \"\xc3\xb8\"" << rule << "\nwait-update\nframes " << noteFrames << "\nscreenshot "
+        << shot << "\n"
+        << "type _\nwait-text \"_\"" << rule << "\n"
+        << "type .\ntype .\ntype b\nwait-text a..b\nwait-update\nframes " << typedFrames
+        << "\nkey return\nwait-update\nkey return\n"
+        << "wait-text " << ProxySettings::kAddressLabel << "\nwait-update\n"
+        << "touch-id OKButton\nwait-update\n"
+        << "wait-focus ProxyIP\nwait-selected ProxyIP yes\n"
+        << "frames " << closedFrames << "\n"
+        << "type m\ntype y\ntype _\ntype p\ntype r\ntype o\ntype x\ntype y\nwait-text myproxy\n"
+        << "key return\nwait-update\nframes " << saidFrames << "\nkey return\nwait-focus\n"
+        << "say done\nquit\n";
     ASSERT_NO_FATAL_FAILURE(
         runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
 
@@ -302,6 +327,46 @@ TEST(RefusedEntriesEndToEnd, TheProxyAddressNamesARefusedCharacterAsTypedAndKeep
         EXPECT_TRUE(apart) << "the note covers " << what;
     }
     EXPECT_EQ(savedSettings().proxyIP, "myproxy");
+}
+
+// What the note says the next Return saves follows the keys typed after the first Return, and the
+// second saves just that; a line too long to paste is said until another line is pasted in its place.
+TEST(RefusedEntriesEndToEnd, TheProxyAddressNoteQuotesWhatTheNextReturnSavesAndGoesWithAPasteInItsPlace) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    const std::filesystem::path scratch = prepareRun("refused-proxy-quote-dirs");
+    const std::string saidFrames = outputFile("refused-proxy-quote-said.txt");
+    const std::string typedFrames = outputFile("refused-proxy-quote-typed.txt");
+    const std::string typedShot = outputFile("refused-proxy-quote-typed.png");
+    const std::string refusedFrames = outputFile("refused-proxy-paste-refused.txt");
+    const std::string replacedFrames = outputFile("refused-proxy-paste-replaced.txt");
+    const std::string rule =
+        std::string("\"_\" cannot be in the proxy's address. ") + ProxySettings::kAddressCharacters;
+    const std::string u300(300, 'u');
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToUtilities << "touch-id ProxyIP\nwait-focus ProxyIP\n"
+                          << "type abc\ntype _\nwait-text " << rule << "\nkey return\nwait-update\n"
+                          << "frames " << saidFrames << "\n"
+                          << "type d\nwait-text abcd\nwait-update\nframes " << typedFrames << "\nscreenshot "
+                          << typedShot
+                          << "\nkey return\nwait-focus\n"
+                          // An emptied box, a line too long refused, then another pasted in its place.
+                          << "touch-id ProxyIP\nwait-focus ProxyIP\nkey ctrl+a\nkey backspace\n"
+                          << "clipboard " << std::string(5000, 'x') << "\nkey ctrl+v\nwait-text "
+                          << RZ4TextBox::kPasteTooLong << "\nwait-update\nframes " << refusedFrames << "\n"
+                          << "clipboard " << u300 << "\nkey ctrl+a\nkey ctrl+v\nwait-text " << u300
+                          << "\nwait-update\nframes " << replacedFrames << "\n"
+                          << "say done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
+
+    EXPECT_TRUE(shows(saidFrames, rule + " Return again takes \"abc\" as it shows"));
+    EXPECT_TRUE(shows(typedFrames, rule + " Return again takes \"abcd\" as it shows"))
+        << "the quote follows the key typed after it";
+    EXPECT_EQ(savedSettings().proxyIP, "abcd") << "what the note quoted";
+    EXPECT_TRUE(shows(refusedFrames, RZ4TextBox::kPasteTooLong));
+    EXPECT_FALSE(shows(replacedFrames, RZ4TextBox::kPasteTooLong)) << "the pasted line took its place";
+    EXPECT_EQ(textOf(replacedFrames, "ProxyIP"), u300);
 }
 
 // A line too long to paste into the User box: its note keeps off the Password box below.

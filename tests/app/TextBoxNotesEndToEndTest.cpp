@@ -203,4 +203,39 @@ TEST(TextBoxNotesEndToEnd, TheAddressDialogSaysTheRefusedCharacterInsideItselfAn
     expectOnlyTheDialogGrew(before, after);
 }
 
+// A click on "OK" after a character the name cannot hold first says what the next click takes, as
+// Return does; the second click gives the unit that name.
+TEST(TextBoxNotesEndToEnd, OkAfterARefusedCharacterFirstSaysWhatTheNextOkTakes) {
+    fakeunit::FakeUnit unit(demoUnit());
+    unit.start();
+    const std::filesystem::path scratch = prepareRun("text-box-notes-ok-dirs");
+    const std::string firstFrames = outputFile("text-box-notes-ok-first.txt");
+    const std::string shot = outputFile("text-box-notes-ok-first.png");
+    // The name dialog's "OK", centred 434 points from the left and 328 from the top of the window;
+    // a reason grows the panel upward, and the button stays.
+    const std::string ok = "touch 434 328\n";
+    const std::string script = (scratch / "script.txt").string();
+    std::ofstream(script) << kToPresets
+                          << "touch-row 1 5\n"
+                             "wait-row 1 5\n"
+                             "wait-enabled 12\n"
+                             "touch-node 12               # Rename under the unit's table\n"
+                             "wait-text Rename preset 05\n"
+                             "wait-dialog\n"
+                             "key ctrl+a\n"
+                             "type Caf\xC3\xA9\n"
+                             "wait-text Caf\n"
+                             "wait-update\n"
+                          << ok << "wait-update\nframes " << firstFrames << "\nscreenshot " << shot << "\n"
+                          << ok
+                          << "wait-no-dialog\n"
+                             "wait-value \\\\Storage\\Presets\\SV\\Name_5 \"Caf\"\n"
+                             "say done\nquit\n";
+    ASSERT_NO_FATAL_FAILURE(
+        runToEnd(unit, underXvfb({"--interface", unit.address(), "--script", script}), "done"));
+    EXPECT_EQ(namesSent(unit, 5), std::vector<std::string>{"Caf"}) << "once, by the second click";
+    const std::string said = "\"\xC3\xA9\" cannot be in a name. " + std::string(RZ4TextBox::kNameCharacters);
+    expectShownInsideThePanel(firstFrames, said + " OK again takes \"Caf\" as it shows");
+}
+
 }  // namespace

@@ -451,6 +451,95 @@ TEST_F(RZ4TextBoxCaretTest, TheNoteStaysThroughKeysThatChangeNothingAndGoesWithT
     box->setFocus(false);
 }
 
+// The first Return after a refusal says what the next one takes, quoted as the owner will have it,
+// and that stays true through every key after it: the second Return takes what the note quotes.
+TEST_F(RZ4TextBoxCaretTest, WhatTheNoteSaysTheNextReturnTakesFollowsEveryKeyAndIsWhatItTakes) {
+    struct Case {
+        const char* name;
+        Mode mode;
+        std::string clipboard;
+        std::vector<std::string> beforeReturn;
+        std::vector<std::string> afterReturn;
+        std::string quoted;  // what the note says the next Return takes
+        std::string taken;   // the text the second Return leaves in the box
+    };
+    const std::string slashed = "\xC3\xB8", acute = "\xC3\xA9";  // no name holds either
+    const std::string tooLong(CCIMEDispatcher::kLongestPaste + 1, '9');
+    // clang-format off
+    const Case cases[] = {
+        {"a key typed after the first Return", Mode::kRZ4TextBoxInputModeFileName, "", {"abc", slashed}, {"d"},
+         "\"abcd\" as it shows", "abcd"},
+        {"a key typed before the text", Mode::kRZ4TextBoxInputModeFileName, "", {"abc", slashed}, {"H", "x"},
+         "\"xabc\" as it shows", "xabc"},
+        {"a key typed, then deleted", Mode::kRZ4TextBoxInputModeFileName, "", {"abc", slashed}, {"d", "f", "<"},
+         "\"abcd\" as it shows", "abcd"},
+        {"a name's end blank is no part of it", Mode::kRZ4TextBoxInputModeFileName, "", {"Caf" + acute + " "}, {},
+         "\"Caf\"", "Caf "},
+        {"a figure as the box reads it", Mode::kRZ4TextBoxInputModeNumeric, tooLong, {"080", "V"}, {},
+         "\"80\"", "80"},
+    };
+    // clang-format on
+    RZ4TextBox* box = addBox("box");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->setInputMode(c.mode);
+        box->setContentText("");
+        box->setFocus(true);
+        Clipboard::shared()->setText(c.clipboard);
+        keys(c.beforeReturn);
+        const std::string reason = box->refusalText();
+        ASSERT_FALSE(reason.empty());
+        keys({"\r"});
+        ASSERT_EQ(RZ4TextBox::hasFocus, box) << "the first Return only says what the next takes";
+        keys(c.afterReturn);
+        EXPECT_EQ(box->refusalText(), reason + "\nReturn again takes " + c.quoted);
+        log->entries.clear();
+        keys({"\r"});
+        EXPECT_EQ(std::count(log->entries.begin(), log->entries.end(), "box:2"), 1) << "the second takes it";
+        EXPECT_EQ(box->getContentText(), c.taken);
+        EXPECT_EQ(box->refusalText(), "");
+        if (RZ4TextBox::hasFocus) RZ4TextBox::hasFocus->setFocus(false);
+    }
+}
+
+// A line refused as too long was never in the box; another line pasted where it was to go takes its
+// place, and its note goes. Typed keys do not: the line the user meant is still not there.
+TEST_F(RZ4TextBoxCaretTest, ALinePastedWhereARefusedOneWasToGoTakesItsPlaceAndItsNote) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> before;  // before the refused paste
+        std::vector<std::string> after;   // the second line is pasted by "V"
+        std::string result;
+        bool noteStays;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"into an empty box, all of it selected", "", {}, {"A", "V"}, "uuu", false},
+        {"into an empty box", "", {}, {"V"}, "uuu", false},
+        {"over the text it was to replace", "ab", {"A"}, {"V"}, "uuu", false},
+        {"at the end it was to go to", "ab", {}, {"V"}, "abuuu", false},
+        {"elsewhere", "ab", {}, {"H", "V"}, "uuuab", true},
+        {"a key typed instead", "", {}, {"u"}, "u", true},
+    };
+    // clang-format on
+    RZ4TextBox* box = addBox("box");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(box->setContentText(c.text.c_str()));
+        box->setFocus(true);
+        keys(c.before);
+        Clipboard::shared()->setText(std::string(CCIMEDispatcher::kLongestPaste + 1, 'x'));
+        keys({"V"});
+        ASSERT_EQ(box->refusalText(), RZ4TextBox::kPasteTooLong);
+        Clipboard::shared()->setText("uuu");
+        keys(c.after);
+        EXPECT_EQ(box->getContentText(), c.result);
+        EXPECT_EQ(box->refusalText(), c.noteStays ? RZ4TextBox::kPasteTooLong : "");
+        box->setFocus(false);
+    }
+}
+
 // A refusing box keeps its place in the drawing order: a shade laid over the screen later (an
 // update's dimmed panel) still covers it, and its note stands clear of the box below instead of
 // drawing over it.

@@ -922,11 +922,14 @@ TEST_F(PresetLayerTest, TheDeleteDialogNamesTheFileItDeletesOnOneLineWhereItFits
 }
 
 // The rename and copy dialogs' boxes hold the new name: their titles keep the file they act on in
-// view, laid out as the delete question is.
+// view, laid out as the delete question is; a name too long for its line is cut in the middle.
 TEST_F(PresetLayerTest, TheRenameAndCopyDialogsNameTheFileTheyActOn) {
     connect();
     enter();
     const std::string wide = "Balcony Left Rack evening set for the archive";
+    std::string longest = "Rack";
+    while (longest.size() < 100) longest += " Saturday evening";
+    longest += " Take 7";
     const struct {
         int tag;
         std::string name;
@@ -936,7 +939,9 @@ TEST_F(PresetLayerTest, TheRenameAndCopyDialogsNameTheFileTheyActOn) {
         {PresetLayer::TAG_FILE_RENAME, "A", "Rename preset \"A\"", "A"},
         {PresetLayer::TAG_COPY, "A", "Copy preset \"A\"", "A 02"},
         {PresetLayer::TAG_FILE_RENAME, "Jazz Trio 02", "Rename preset \"Jazz Trio 02\"", "Jazz Trio 02"},
-        {PresetLayer::TAG_COPY, wide, "Copy preset\n\"" + wide + "\"", wide + " 02"},
+        {PresetLayer::TAG_COPY, wide, "Copy preset\n\"Balcony Left Rack ...e archive\"", wide + " 02"},
+        // Too long for a line of its own: its middle goes, its start and its end stay.
+        {PresetLayer::TAG_FILE_RENAME, longest, "", longest},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.title);
@@ -947,7 +952,20 @@ TEST_F(PresetLayerTest, TheRenameAndCopyDialogsNameTheFileTheyActOn) {
         tick();
         RZ4Dialog* dialog = screen->getNameDialog();
         ASSERT_TRUE(dialog->isShown());
-        EXPECT_EQ(std::string(dialog->getTitleLabel()->getString()), c.title);
+        const std::string shown = dialog->getTitleLabel()->getString();
+        if (c.title.empty()) {
+            EXPECT_EQ(shown.rfind("Rename preset\n\"Rack Saturday", 0), 0u) << shown;
+            EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+            EXPECT_EQ(shown.substr(shown.size() - 7), "Take 7\"") << shown;
+            fw::CCLabelBMFont* line =
+                fw::CCLabelBMFont::create("Rename", dialog->getTitleLabel()->getFntFile());
+            ASSERT_NE(line, nullptr);
+            EXPECT_NEAR(dialog->getTitleLabel()->getContentSize().height, 2 * line->getContentSize().height,
+                        1.f)
+                << "the question's line and the name's";
+        } else {
+            EXPECT_EQ(shown, c.title);
+        }
         EXPECT_EQ(dialog->getString(), c.box);
         // The title's lines stay above the box, however many the name takes.
         const fw::CCRect title = ClearPlacement::worldFrame(dialog->getTitleLabel());

@@ -209,7 +209,8 @@ TEST_F(UtilitiesLayerTest, ShowsTheUnitsRecordAndTheApplicationsVersion) {
 }
 
 // A unit's name is the unit's to choose: a long one keeps to its column, clear of the proxy's
-// switch, and a tap on it says it whole; a name that fits is shown whole and a tap says nothing.
+// switch, and a tap on it says it whole until the user closes it; a name that fits is shown whole
+// and a tap says nothing.
 TEST_F(UtilitiesLayerTest, AUnitsLongNameKeepsToItsColumnAndATapSaysItWhole) {
     const std::string longName = "Balcony Left Rack RZ4 with a rather long instance name for testing";
     for (std::string const& name : {longName, std::string("Stage Left")}) {
@@ -231,6 +232,11 @@ TEST_F(UtilitiesLayerTest, AUnitsLongNameKeepsToItsColumnAndATapSaysItWhole) {
                       "The unit's name");
             EXPECT_EQ(box->shownCause(), name);
             EXPECT_FALSE(ClearPlacement::worldFrame(box).intersectsRect(shown)) << "the name stays in view";
+            for (int i = 0; i < 10; ++i) step(1.f);
+            EXPECT_TRUE(box->isActive()) << "it stays until the user is done with it";
+            tapOn("DeviceNameValue");
+            frames();
+            EXPECT_FALSE(box->isActive()) << "a tap closes it";
         } else {
             EXPECT_EQ(text("DeviceNameValue"), name);
             EXPECT_FALSE(box->isActive());

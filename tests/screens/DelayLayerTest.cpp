@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,6 +28,7 @@
 #include "controls/bound/OV4Slider.h"
 #include "controls/widgets/RZ4TextBox.h"
 #include "framework/model/input/CCIMEDelegate.h"
+#include "framework/model/input/CCIMEDispatcher.h"
 #include "framework/model/input/CCKeypadDispatcher.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
 #include "framework/model/nodes/CCSprite.h"
@@ -990,6 +992,52 @@ TEST_F(DelayUnitTest, ARefusedEntryStaysSelectedAndHasTheFocusOnceItsMessageIsCl
     expectMendableThenEscape(ms, "-1", "5.00");
     settle(0);
     EXPECT_EQ(written("Back Line Delay"), (std::vector<std::string>{"5ms"}));
+}
+
+// Keys typed while the refusal is said, as the window hands them on: one that edits closes the
+// message and reaches the box, typing over its selected text; Return closes the message as ever.
+TEST_F(DelayUnitTest, AKeyTypedWhileARefusalIsSaidClosesItAndReachesTheBox) {
+    openShown(kInput, 0);
+    RZ4TextBox* ms = component<RZ4TextBox>("TextBoxMS");
+    fw::CCIMEDispatcher* keys = fw::CCIMEDispatcher::sharedDispatcher();
+    struct Case {
+        const char* name;
+        std::function<void()> key;
+        std::string text;  // the box's, after the key
+        bool focusAtOnce;  // else the frame after, with the refused text still selected
+    };
+    const Case cases[] = {
+        {"a figure types over the refused text", [&] { keys->dispatchInsertText("7", 1); }, "7", true},
+        {"Backspace removes it", [&] { keys->dispatchDeleteBackward(); }, "", true},
+        {"End keeps it, the caret after it", [&] { keys->dispatchMoveCaret(fw::CCIMECaretMove::End, false); },
+         "abc", true},
+        {"Return only closes the message", [&] { keys->dispatchInsertText("\r", 1); }, "abc", false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        erase(ms);
+        typeKeys(ms, "abc\r");
+        step(0.1f);
+        ASSERT_TRUE(screen()->messageBox->awaitsDismissal());
+        ASSERT_EQ(RZ4TextBox::hasFocus, nullptr);
+        c.key();
+        EXPECT_FALSE(screen()->messageBox->isActive()) << "the key closed it";
+        if (c.focusAtOnce) {
+            EXPECT_EQ(RZ4TextBox::hasFocus, ms);
+            EXPECT_FALSE(ms->hasSelection());
+        } else {
+            ASSERT_TRUE(frameUntil([&] { return RZ4TextBox::hasFocus == ms; }));
+            EXPECT_EQ(ms->getSelectionEnd() - ms->getSelectionStart(), 3u);
+        }
+        EXPECT_EQ(std::string(ms->getContentText()), c.text);
+        step(0.1f);
+        EXPECT_EQ(RZ4TextBox::hasFocus, ms) << "the box keeps the keys";
+        ms->keyEscapeClicked();
+    }
+    erase(ms);
+    typeKeys(ms, "7\r");
+    settle(0);
+    EXPECT_EQ(written("Back Line Delay"), (std::vector<std::string>{"7ms"}));
 }
 
 TEST_F(DelayUnitTest, EachOutputRowsControlsActOnTheirObjectAndMoveOnlyWithItsReport) {

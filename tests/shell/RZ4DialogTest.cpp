@@ -525,6 +525,56 @@ TEST_F(RZ4DialogTest, WhatTheTextBoxRefusesIsSaidInThePanelUntilTheEntryIsTaken)
     dialog->show(false);
 }
 
+// A click on "OK" is a taker like Return: after a refusal, the first says what the next takes (which
+// follows the keys after it), the second takes it; the one that said it may be either.
+TEST_F(RZ4DialogTest, OkAndReturnTakeARefusedEntryAlikeTheFirstSayingWhatTheNextTakes) {
+    font("Fonts/HelMid18pt.fnt");
+    RZ4Dialog* dialog = makeDialog(kEdit, RZ4TextBox::kRZ4TextBoxInputModeFileName);
+    const std::string said = "\"\xC3\xA9\" cannot be in a name. " + std::string(RZ4TextBox::kNameCharacters);
+    const std::string ok =
+        std::to_string(kOk) + ":" + std::to_string(fw::extension::CCControlEventTouchUpInside);
+    const std::string enter = std::to_string(kEdit) + ":2";
+    struct Case {
+        const char* name;
+        const char* first;  // "OK" or "Return"
+        bool okTakes;       // the second is "OK", else Return
+        std::string call;
+    };
+    const Case cases[] = {
+        {"OK twice", "OK", true, ok},
+        {"OK, then Return", "OK", false, enter},
+        {"Return, then OK", "Return", true, ok},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog->show(true);
+        type("Caf\xC3\xA9");
+        ASSERT_EQ(dialog->getReason(), said);
+        if (std::string(c.first) == "OK")
+            tapOn(dialog->getOkButton());
+        else
+            type("\r");
+        EXPECT_EQ(owner->take(), std::vector<std::string>{}) << "not taken unsaid";
+        EXPECT_EQ(dialog->getReason(), said + "\n" + c.first + " again takes \"Caf\" as it shows");
+        type("s");
+        EXPECT_EQ(dialog->getReason(), said + "\n" + c.first + " again takes \"Cafs\" as it shows");
+        if (c.okTakes)
+            tapOn(dialog->getOkButton());
+        else
+            type("\r");
+        EXPECT_EQ(owner->take(), std::vector<std::string>{c.call});
+        EXPECT_EQ(dialog->getReason(), "");
+        EXPECT_EQ(dialog->getString(), "Cafs");
+        dialog->show(false);
+    }
+    // With nothing refused, one click takes the entry.
+    dialog->show(true);
+    type("Live");
+    tapOn(dialog->getOkButton());
+    EXPECT_EQ(owner->take(), std::vector<std::string>{ok});
+    dialog->show(false);
+}
+
 TEST_F(RZ4DialogTest, AReasonLeavesTheTextBoxAndTheButtonsWhereTheyAreOnTheScreen) {
     font("Fonts/HelMid18pt.fnt");
     RZ4Dialog* dialog = makeDialog(kEdit, RZ4TextBox::kRZ4TextBoxInputModeFileName);

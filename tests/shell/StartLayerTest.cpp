@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/widgets/ClearPlacement.h"
 #include "controls/widgets/RZ4ControlButton.h"
 #include "framework/model/input/CCKeypadDispatcher.h"
 #include "framework/model/nodes/CCLabelBMFont.h"
@@ -128,6 +129,14 @@ TEST_F(StartLayerTest, WatchAppDemoWithoutABrowserToStartSaysSoInAMessageBox) {
     EXPECT_EQ(start()->getMessageBox()->shownCause(),
               std::string("Open the video in a browser at ") + StartLayer::kDemoVideoUrl)
         << "the address, to open by hand";
+    // It covers nothing of the screen: neither the emblem and the tagline nor either button.
+    RZ4MessageBox* box = start()->getMessageBox();
+    const fw::CCRect said = ClearPlacement::worldFrame(box);
+    const std::vector<fw::CCRect> shownBeside = ClearPlacement::shownFrames(box, {box});
+    EXPECT_GE(shownBeside.size(), 4u) << "the emblem, the tagline and the two buttons";
+    for (fw::CCRect const& other : shownBeside)
+        EXPECT_FALSE(said.intersectsRect(other)) << "covers " << other.origin.x << "," << other.origin.y
+                                                 << " " << other.size.width << "x" << other.size.height;
     EXPECT_EQ(mainScene->getCurrentScreen(), 1);
 }
 

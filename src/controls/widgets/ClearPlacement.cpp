@@ -86,6 +86,7 @@ std::vector<Edge> nearestFirst(std::vector<float> const& edges, float extent, fl
 struct Shown {
     std::vector<CCRect> frames;    // boxes, controls, texts
     std::vector<CCRect> pictures;  // pictures, and the tracks they move along
+    std::vector<CCRect> controls;  // buttons and other controls, among the frames
 };
 
 bool isPicture(CCNode* node) {
@@ -106,7 +107,8 @@ bool isTrack(CCNode* node) {
 
 // `frame` as far as `clip` shows it; an empty clip clips nothing.
 bool clipped(CCRect& frame, CCRect const& clip) {
-    if (clip.size.width <= 0.f && clip.size.height <= 0.f) return frame.size.width > 0.f && frame.size.height > 0.f;
+    if (clip.size.width <= 0.f && clip.size.height <= 0.f)
+        return frame.size.width > 0.f && frame.size.height > 0.f;
     if (!frame.intersectsRect(clip)) return false;
     frame = frame.intersection(clip);
     return frame.size.width > 0.f && frame.size.height > 0.f;
@@ -120,7 +122,10 @@ void collect(CCNode* node, std::vector<CCNode const*> const& skip, CCRect const&
     const bool text = label && label->getString() && *label->getString();
     if (text || dynamic_cast<RZ4TextBox*>(node) || dynamic_cast<extension::CCControl*>(node)) {
         CCRect frame = ClearPlacement::worldFrame(node);
-        if (clipped(frame, clip)) shown.frames.push_back(frame);
+        if (clipped(frame, clip)) {
+            shown.frames.push_back(frame);
+            if (dynamic_cast<extension::CCControl*>(node)) shown.controls.push_back(frame);
+        }
         return;
     }
     if (label) return;
@@ -135,8 +140,8 @@ void collect(CCNode* node, std::vector<CCNode const*> const& skip, CCRect const&
     if (auto* view = dynamic_cast<extension::CCScrollView*>(node)) {
         // A list shows its rows within its view only.
         const CCSize size = view->getViewSize();
-        CCRect viewFrame =
-            CCRectApplyAffineTransform(CCRect(0.f, 0.f, size.width, size.height), node->nodeToWorldTransform());
+        CCRect viewFrame = CCRectApplyAffineTransform(CCRect(0.f, 0.f, size.width, size.height),
+                                                      node->nodeToWorldTransform());
         if (!clipped(viewFrame, clip)) return;
         inner = viewFrame;
     }
@@ -171,9 +176,18 @@ std::vector<CCRect> ClearPlacement::shownFrames(CCNode* node, std::vector<CCNode
     return shown.frames;
 }
 
+std::vector<CCRect> ClearPlacement::shownControls(CCNode* node, std::vector<CCNode const*> const& skip) {
+    if (!node) return {};
+    CCNode* root = node;
+    while (root->getParent()) root = root->getParent();
+    Shown shown;
+    collect(root, skip, CCRect(), shown);
+    return shown.controls;
+}
+
 ClearPlacement::Place ClearPlacement::place(CCRect const& subject, std::vector<CCRect> const& allOthers,
                                             CCRect const& room, Layout const& layout, float widest,
-                                            float narrowest, float gap) {
+                                            float narrowest, float gap, std::vector<CCRect> const& never) {
     narrowest = std::min(narrowest, widest);
     std::vector<float> columns;
     for (float share : kColumnShares)
@@ -234,6 +248,10 @@ ClearPlacement::Place ClearPlacement::place(CCRect const& subject, std::vector<C
                 if (best.covered == 0.f && near + heightCost > bestCost) break;
                 const CCRect spot(x.at, y.at, size.width, size.height);
                 if (spot.intersectsRect(kept)) continue;
+                if (std::any_of(never.begin(), never.end(), [&](CCRect const& control) {
+                        return spot.intersectsRect(control) && area(spot.intersection(control)) >= kNoCover;
+                    }))
+                    continue;
                 const float cost = near + heightCost + sideCost(spot, subject);
                 const std::tuple<size_t, size_t, size_t> order(c, x.order, y.order);
                 const bool before = cost < bestCost || (cost == bestCost && order < bestOrder);
@@ -250,6 +268,9 @@ ClearPlacement::Place ClearPlacement::place(CCRect const& subject, std::vector<C
             }
         }
     }
+    // Every place covers a control: the one that covers least of everything.
+    if (bestCost == std::numeric_limits<float>::max() && !never.empty())
+        return place(subject, allOthers, room, layout, widest, narrowest, gap, {});
     if (bestCost == std::numeric_limits<float>::max()) {
         // No place in the room misses the subject (a room no larger than it): under it, at the
         // room's left edge.

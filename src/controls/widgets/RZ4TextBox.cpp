@@ -583,7 +583,12 @@ bool RZ4TextBox::detachWithIME() {
 
 void RZ4TextBox::didDetachWithIME() {
     RetainScope keep(this);
-    if (hasFocus == this) setFocus(false);
+    // An entry its owner has just kept refused lets what says why take the keys: the focus goes
+    // without the entry ending a second time.
+    if (hasFocus == this && m_entryEnding && m_entryKept)
+        releaseFocus();
+    else if (hasFocus == this)
+        setFocus(false);
     if (m_cursor) m_cursor->setVisible(false);
 }
 
@@ -654,12 +659,16 @@ bool RZ4TextBox::insertAtCaret(std::string const& typed) {
     m_entryRefused = false;
     // A note speaks of what was typed before the input it refused: typed over (or the selection the
     // refused input was to replace), that is gone; text put in before it moves it on.
+    // A line pasted where a refused paste was to go takes its place, as the user meant it to.
     if (!m_saying.reason().empty()) {
-        if (!m_refusalLost || (end > start && start <= m_refusedAt && (start < m_refusedAt || m_refusedAt < end)))
+        if (!m_refusalLost ||
+            (end > start && start <= m_refusedAt && (start < m_refusedAt || m_refusedAt < end)) ||
+            (m_pasting && m_refusedPaste && start <= m_refusedAt && m_refusedAt <= end))
             clearRefusal();
         else if (start < m_refusedAt)
             m_refusedAt += insertion.taken.size();
     }
+    textChangedUnderNote();
     displayString();
     sendActionsForEvents(kRZ4TextBoxEventTextChanged);
     if (!insertion.refusal.empty()) refuse(insertion.refusal, start);
@@ -712,7 +721,9 @@ void RZ4TextBox::pasteText(std::string const& line) {
         refuse(kPasteEmpty);
         return;
     }
+    m_pasting = true;
     insertText(text.data(), static_cast<int>(text.size()));
+    m_pasting = false;
 }
 
 void RZ4TextBox::refuse(std::string const& reason, size_t at) {
@@ -722,6 +733,9 @@ void RZ4TextBox::refuse(std::string const& reason, size_t at) {
     // meant to enter: its note goes with the next change, and nothing is left to confirm.
     m_refusalLost = reason != kPasteEmpty && reason != kClipboardUnreadable;
     m_refusalUnconfirmed = m_refusalLost;
+    m_refusedPaste = reason == kPasteTooLong;
+    m_refusalReason = reason;
+    m_takenBy.clear();
     m_saying.say(*this, reason, kZNote);
     if (m_text.empty()) displayString();
     sendActionsForEvents(kRZ4TextBoxEventInputRefused);
@@ -734,15 +748,38 @@ void RZ4TextBox::refuse(std::string const& reason) {
 bool RZ4TextBox::sayTakenAsShown(const char* key) {
     if (!m_refusalUnconfirmed || m_saying.reason().empty()) return false;
     m_refusalUnconfirmed = false;
-    // The text quoted where it is short and may be shown; said of the box otherwise.
-    constexpr size_t kLongestQuoted = 40;
-    const std::string shown = m_secureTextEntry || m_text.size() > kLongestQuoted ? "the text as it shows"
-                              : m_text.empty()                                    ? "the box empty"
-                                                                                  : "\"" + m_text + "\" as it shows";
-    const std::string reason = m_saying.reason();
+    m_takenBy = key;
     RetainScope keep(this);
-    m_saying.say(*this, reason + "\n" + key + kTakenAsShown + shown, kZNote);
+    sayRefusal();
     sendActionsForEvents(kRZ4TextBoxEventInputRefused);
+    return true;
+}
+
+void RZ4TextBox::sayRefusal() {
+    if (m_takenBy.empty()) {
+        m_saying.say(*this, m_refusalReason, kZNote);
+        return;
+    }
+    // What the next Return takes, as its owner will have it (a name without its end blanks), quoted
+    // where it is short and may be shown; said of the box otherwise.
+    constexpr size_t kLongestQuoted = 40;
+    const std::string taken = m_rules.taken(m_text);
+    const std::string shown = m_secureTextEntry || taken.size() > kLongestQuoted ? "the text as it shows"
+                              : taken.empty()                                    ? "the box empty"
+                              : taken == m_text ? "\"" + taken + "\" as it shows"
+                                                : "\"" + taken + "\"";
+    m_saying.say(*this, m_refusalReason + "\n" + m_takenBy + kTakenAsShown + shown, kZNote);
+}
+
+void RZ4TextBox::textChangedUnderNote() {
+    // The note promises what the next Return takes: it follows each change of the text.
+    if (!m_takenBy.empty() && !m_saying.reason().empty()) sayRefusal();
+}
+
+bool RZ4TextBox::confirmEntry(const char* key) {
+    if (!m_label) return true;
+    if (sayTakenAsShown(key)) return false;
+    clearRefusal();
     return true;
 }
 
@@ -761,6 +798,7 @@ void RZ4TextBox::setNoteRoom(CCRect const& room) {
 
 void RZ4TextBox::clearRefusal() {
     m_refusalUnconfirmed = false;
+    m_takenBy.clear();
     if (m_saying.reason().empty()) return;
     m_saying.clear();
     if (m_text.empty()) displayString();
@@ -798,6 +836,7 @@ void RZ4TextBox::eraseText(size_t start, size_t end) {
     m_entryRefused = false;
     // What was typed before the refused input deleted, the note has nothing left to speak of.
     if (!m_refusalLost || start < m_refusedAt) clearRefusal();
+    textChangedUnderNote();
     displayString();
     sendActionsForEvents(kRZ4TextBoxEventTextChanged);
 }

@@ -42,8 +42,11 @@
 // set by the owner) or the text it speaks of is gone (what was typed before the refused input is
 // deleted or typed over; a paste of nothing the box takes or an unreadable clipboard, which lose
 // nothing, go with the next change); another refusal says its own reason. Such an entry is never taken
-// unsaid: the first Return (or Tab) after a refusal keeps the entry and the focus and adds to the
-// note that the next one takes the text as it shows; that next one takes it. An owner that says
+// unsaid: the first Return (or Tab, or an owner's taker such as a dialog's "OK": confirmEntry) after
+// a refusal keeps the entry and the focus and adds to the note what the next one takes, quoted as its
+// owner will have it (a name without its end blanks) and kept true through every later key; that
+// next one takes it. A line pasted where a refused paste was to go takes the refused one's place,
+// and its note goes. An owner that says
 // refusals itself (a dialog, in its own panel) turns the box's note off. A paste's blanks at
 // its ends are dropped where the box admits none (addresses, numbers) and before a name's start. A number
 // box's figure refused as the entry ends is not such a refusal: its owner says why (figureRefused).
@@ -281,6 +284,10 @@ public:
     /// first, with its whole text selected; as a touch on that box would, which ends this box's edit
     /// first. Nothing for a box held for a dialog, or alone on the stage.
     void focusNextField(bool backwards) override;
+    /// A taker of the entry other than Return and Tab (a dialog's "OK", `key`) asks for it: false,
+    /// the entry kept, when a refusal is still unsaid, which this says in the note as the first Return
+    /// would ("OK again takes ..."); else the refusal's note goes and true: the text may be taken.
+    bool confirmEntry(const char* key);
     /// Why the last input was refused, until the edit ends or the text it speaks of is gone; ""
     /// otherwise.
     std::string const& refusalText() const { return m_saying.reason(); }
@@ -382,6 +389,10 @@ private:
     /// The first Return or Tab (`key`) after a refusal: says that the next one takes the text as it
     /// shows, and true; false (the entry may be taken) when nothing refused is unsaid.
     bool sayTakenAsShown(const char* key);
+    /// Shows the refusal's reason and, once a key has said it, what that key takes next.
+    void sayRefusal();
+    /// The text changed while a note stands: what it says the next Return takes follows.
+    void textChangedUnderNote();
     /// A key (or the end of the focus): the next touch is a first one.
     void keyArrived();
     /// The text becomes the one Escape gives back, and is no longer an edit.
@@ -414,6 +425,10 @@ private:
     TextBoxNoteSaying m_saying;                  // the last refusal's reason, and its note
     size_t m_refusedAt = 0;                      // where in the text the refused input was to go
     bool m_refusalUnconfirmed = false;           // no Return or Tab has said the text is taken as shown
+    std::string m_refusalReason;                 // the refusal's reason, without what a key takes
+    std::string m_takenBy;                       // the key that said what it takes next; "": none yet
+    bool m_refusedPaste = false;                 // the refused input was a whole pasted line
+    bool m_pasting = false;                      // the insertion under way is a paste
     bool m_refusalLost = false;                  // the refused input held something the user meant
     bool m_entryRefused = false;                 // the owner's refusal of the entry speaks of the box
     fw::CCNodeRGBA* m_label = nullptr;           // the label as a node

@@ -92,18 +92,19 @@ void TextBoxNote::showBeside(std::string const& reason, CCRect const& worldRoom)
         room = CCRect(0.f, 0.f, window.width, window.height);
     }
     // Everything else a user reads and touches on the stage, the box's own parts aside.
-    show(reason, ClearPlacement::worldFrame(box), room, ClearPlacement::shownFrames(box, {box}));
+    show(reason, ClearPlacement::worldFrame(box), room, ClearPlacement::shownFrames(box, {box}),
+         ClearPlacement::shownControls(box, {box}));
 }
 
 void TextBoxNote::show(std::string const& reason, CCRect const& box, CCRect const& room,
-                       std::vector<CCRect> const& others) {
+                       std::vector<CCRect> const& others, std::vector<CCRect> const& controls) {
     const auto layout = [&](float width) {
         layOut(reason, std::max(kNarrowestNote, width - 2 * kNotePadding));
         const CCSize text = m_label->getContentSize();
         return CCSize(text.width + 2 * kNotePadding, text.height + kNotePadding);
     };
-    const ClearPlacement::Place place =
-        ClearPlacement::place(box, others, room, layout, room.size.width, kNarrowestColumn, kNoteGap);
+    const ClearPlacement::Place place = ClearPlacement::place(box, others, room, layout, room.size.width,
+                                                              kNarrowestColumn, kNoteGap, controls);
     const CCSize band = layout(place.column);
     setTextureRect(CCRect(0.f, 0.f, band.width, band.height));
     CCNode* parent = getParent();

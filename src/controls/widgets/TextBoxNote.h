@@ -20,9 +20,10 @@ public:
     /// For a box in the bitmap font `fntFile` (may be empty) or else in the TTF face `ttfFont`;
     /// autoreleased, or null when no label can be made.
     static TextBoxNote* create(std::string const& fntFile, std::string const& ttfFont);
-    /// Shows `reason` beside `box`, within `room`, clear of `others` where it can (world points).
+    /// Shows `reason` beside `box`, within `room`, clear of `others` where it can and of `controls`
+    /// wherever any place allows (world points).
     void show(std::string const& reason, fw::CCRect const& box, fw::CCRect const& room,
-              std::vector<fw::CCRect> const& others = {});
+              std::vector<fw::CCRect> const& others = {}, std::vector<fw::CCRect> const& controls = {});
     /// Shows `reason` beside its parent box, within `worldRoom` (world points; empty: the window),
     /// clear of every other box, button and text on the stage where it can.
     void showBeside(std::string const& reason, fw::CCRect const& worldRoom);

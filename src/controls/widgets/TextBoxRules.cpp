@@ -185,13 +185,26 @@ TextBoxRules::Insertion TextBoxRules::take(std::string const& before, std::strin
 std::string TextBoxRules::pasted(std::string const& line, bool atStart) const {
     // Blanks copied along with an address or a figure (from a table, a mail) are no part of it: a
     // box that admits none drops them at the ends, and a name never starts with one.
-    const bool noBlanks =
-        (m_mode != Mode::kRZ4TextBoxInputModeAny && m_mode != Mode::kRZ4TextBoxInputModeCustom &&
-         m_mode != Mode::kRZ4TextBoxInputModeFileName) ||
-        !admittedCharacters(" ");
+    const bool noBlanks = admitsNoBlanks();
     const bool atNameStart = m_mode == Mode::kRZ4TextBoxInputModeFileName && atStart;
     std::string text = line;
     if (noBlanks || atNameStart) text = Blanks::trimStart(text);
     if (noBlanks) text = Blanks::trimEnd(text);
     return text;
+}
+
+std::string TextBoxRules::taken(std::string const& text) const {
+    if (isNumberBox()) {
+        std::string figure;
+        return NumberEntry::read(text, m_numberRule, figure) ? figure : text;
+    }
+    if (m_mode == Mode::kRZ4TextBoxInputModeFileName)
+        return Blanks::isBlank(text) ? text : Blanks::trim(text);
+    return admitsNoBlanks() ? Blanks::trim(text) : text;
+}
+
+bool TextBoxRules::admitsNoBlanks() const {
+    return (m_mode != Mode::kRZ4TextBoxInputModeAny && m_mode != Mode::kRZ4TextBoxInputModeCustom &&
+            m_mode != Mode::kRZ4TextBoxInputModeFileName) ||
+           !admittedCharacters(" ");
 }

@@ -53,6 +53,10 @@ public:
     /// A pasted line as the box tries it: blanks at its ends dropped where the box admits none
     /// (addresses, numbers), and before a name's start (`atStart`: pasted at the text's start).
     std::string pasted(std::string const& line, bool atStart) const;
+    /// What an entry of `text` comes to once taken: a name without the blanks at its ends (unless it
+    /// is only blanks, which its owner refuses as such), an address or figure without them, a number
+    /// box's figure in its shown form where the text reads as one; any other text as it is.
+    std::string taken(std::string const& text) const;
 
     /// How a refusal names a character: quoted where it prints, else by its number.
     static std::string named(std::string const& character);
@@ -62,6 +66,8 @@ private:
 
     /// Whether every byte of `text` is among the admitted characters (when some are set).
     bool admittedCharacters(std::string const& text) const;
+    /// Whether the box admits no blanks (addresses, numbers): those at a text's ends are no part of it.
+    bool admitsNoBlanks() const;
 
     boost::regex m_pattern;
     std::string m_characters;  // admitted, when not empty
