@@ -60,10 +60,16 @@ public:
     /// answer about the file counts only once the unit has ended the STOR that wrote it
     /// (`storeEnded`, or a session turned away until the dropped one ended); before that the file
     /// is Kept. A name of the target's own is judged first by its bytes against `sent` (may be
-    /// null: the record's proof serves). Settles `record` (may be null).
+    /// null: the record's proof serves), and is a cut of ours only up to `wentOut`, the bytes that
+    /// went out on its data connection (-1: the record's size). Settles `record` (may be null).
     Removal removeCut(std::string const& folder, std::string const& name, Clock::time_point deadline,
                       bool storeEnded, UnitUploadRecords::Record* record,
-                      UnitFileJudgement::Sent const* sent = nullptr);
+                      UnitFileJudgement::Sent const* sent = nullptr, long long wentOut = -1);
+    /// After a STOR of `name` in `folder` refused before any data went: nothing there is ours. What
+    /// the unit now holds where that may differ from before, as the screen says it ("the unit kept
+    /// Preset_5.preset empty (0 bytes)"); "" when nothing shows a change.
+    std::string refusedBeforeData(std::string const& folder, std::string const& name,
+                                  Clock::time_point deadline);
 
     // --- At a start ---
     /// Removes what earlier runs left on the unit, in one session a folder and within the bound of

@@ -33,6 +33,26 @@ Meaning meaningOf(long code, std::string const& line) {
     return Meaning::Refused;
 }
 
+bool completed(long code) {
+    return code >= 200 && code < 300;
+}
+
+bool preliminary(long code) {
+    return code >= 100 && code < 200;
+}
+
+bool awaitsNext(long code) {
+    return code == 350;
+}
+
+bool negative(long code) {
+    return code >= 400;
+}
+
+bool dataConnectionFailed(long code) {
+    return code == 425 || code == 426;
+}
+
 Way wayAfter(Step step, long code, std::string const& line) {
     switch (meaningOf(code, line)) {
         case Meaning::None:

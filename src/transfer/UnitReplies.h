@@ -21,6 +21,17 @@ enum class Meaning {
 /// The meaning of the final reply `code` whose line is `line` ("550 Permission denied.").
 Meaning meaningOf(long code, std::string const& line);
 
+/// A 2xx: the unit did what was asked (a STOR's 226, an RNTO's 250).
+bool completed(long code);
+/// A 1xx to a STOR: the unit opened the file and waits for the data.
+bool preliminary(long code);
+/// A 350: the unit waits for the command that completes this one (RNFR before RNTO).
+bool awaitsNext(long code);
+/// Any 4xx or 5xx: the unit did not do what was asked.
+bool negative(long code);
+/// 425 or 426: the unit opened no data connection, or lost it; the command may have made its file.
+bool dataConnectionFailed(long code);
+
 /// The step of an upload under a temporary name that the reply answers.
 enum class Step {
     StoreTemporary,  ///< the STOR under the temporary name
