@@ -8,9 +8,10 @@
 // - to a plain unit, under the target's own name, recorded once the unit took the STOR with what
 //   proves the unit's file ours.
 // When the unit refuses the temporary name or the rename, the upload goes once more under its own
-// name, and a unit that then takes it so is remembered as one that takes uploads so
-// (UnitAbilities); a folder that refused both the rename and the delete of a whole copy gets no
-// more temporaries.
+// name. Where the refusal was of the temporary name or the rename as such (not of the rename onto
+// this one target), a unit that then takes it under its own name is remembered as one that takes
+// uploads so (UnitAbilities); a refusal of the rename onto this target alone is not remembered. A
+// folder that refused both the rename and the delete of a whole copy gets no more temporaries.
 // A STOR answered 226 is stored only where the unit holds every byte sent: its size is asked of
 // the name written (the temporary before its rename) where the unit answers SIZE; a short one is a
 // failure that says what the unit holds, and the temporary is never renamed over the target.
