@@ -5,7 +5,9 @@
 // moment. The progress function draws a frame at each call: the longest gap between two calls from
 // the cut to the end ("longest_frame_ms") is the longest the window stood still; beside it the
 // judgement's whole time ("judgement_s"), the frames drawn in it and whether the cut was removed.
-// Sizes: a preset's and a firmware image's. The transcript goes to standard error (2>/dev/null).
+// Sizes: a preset's and a firmware image's. A preset is in the sockets' buffers whole before the
+// cancel can cut it: its judgement finds the unit holding every byte, and it is done ("cancelled"
+// and "removed" 0). The transcript goes to standard error (2>/dev/null).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -5,7 +5,8 @@
 //
 // Nothing under the target's own name is deleted before the unit is asked what it holds there, on
 // a session of the question's own: every byte sent is the upload whole (Whole); the start of what
-// was sent, the same size when asked again a moment later, is a cut of ours and goes; anything else
+// was sent, no longer than what went out on its data connection and the same size when asked
+// again a moment later, is a cut of ours and goes; anything else
 // (the earlier file a server kept, another length, an empty file, a file the unit will not send
 // back, a file that grows between two asks: someone's upload in progress) is not ours and is
 // spared (Spared, sparedSaid()). Without the bytes sent to compare, nothing there is ours. A
