@@ -14,7 +14,6 @@
 #include "transfer/UnitAbilities.h"
 #include "transfer/UnitCleanup.h"
 #include "transfer/UnitFileJudgement.h"
-#include "transfer/UnitFtp.h"
 #include "transfer/UnitReplies.h"
 
 // In the order it goes: the unit's preparation; the upload under a temporary name, renamed when
