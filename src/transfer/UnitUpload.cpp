@@ -279,6 +279,17 @@ void UnitUpload::checkStored(UnitCleanup& cleanup, Cut& cut, Clock::time_point d
         return;
     }
     cut.held = said.holds == UnitFileJudgement::Holds::Yes ? said.size : 0;
+    if (cut.held > total && cut.name == t.unitName()) {
+        // More than was sent under the target's own name: another program wrote it as the STOR
+        // ended. The STOR stands, but the unit does not say it holds what was sent
+        // (unitHoldsAll() stays false), and the caller judges the file by its own proof.
+        diag::errorf("The unit at %s answered 226 to %s%s but holds %lld bytes, not the %lld sent\n",
+                     where().c_str(), PeerText::escaped(t.unitFolder()).c_str(),
+                     PeerText::escaped(cut.name).c_str(), cut.held, total);
+        if (cut.record) cut.record->gone();
+        cut.stand = Stand::Done;
+        return;
+    }
     cut.stand = Stand::Short;
     diag::errorf("The unit at %s answered 226 to %s%s but holds %lld of the %lld bytes sent\n",
                  where().c_str(), PeerText::escaped(t.unitFolder()).c_str(),
