@@ -93,7 +93,18 @@ FirmwareUpdate::UnitImage FirmwareUpdate::confirmBeforeReboot(Job& job, CurlHand
                                                               std::string& why) {
     std::string said;
     UnitImage again = sizeOnUnit(job, session, said);
-    if (again == UnitImage::Unknown) again = listedOnUnit(job, session, said);
+    if (again == UnitImage::Unknown) {
+        again = listedOnUnit(job, session, said);
+    } else if (again == UnitImage::Gone) {
+        // A refused SIZE reads as absence on a unit whose SIZE has answered: it undoes what the unit
+        // showed before only where its listing agrees.
+        std::string listedSaid;
+        UnitImage const listed = listedOnUnit(job, session, listedSaid);
+        if (listed != UnitImage::Gone) {
+            again = listed;
+            said = listedSaid;
+        }
+    }
     switch (again) {
         case UnitImage::Same:
             return UnitImage::Same;

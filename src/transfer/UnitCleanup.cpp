@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,11 +33,11 @@ const int kMostDeletesOfAFileThere = 4;
 /// client is still writing has grown by then.
 const auto kGrowthPause = std::chrono::milliseconds(300);
 
-
-/// Waits before the next try, when the bound leaves room for it; false when it does not.
-bool pauseBeforeAgain(Clock::time_point deadline) {
+/// Waits before the next try, drawing as it waits, when the bound leaves room for it; false when
+/// it does not.
+bool pauseBeforeAgain(UnitFileJudgement& judge, Clock::time_point deadline) {
     if (TransferLimits::secondsUntil(deadline) * 1000 < kBusyPause.count() * 2) return false;
-    std::this_thread::sleep_for(kBusyPause);
+    judge.waitUntil(Clock::now() + kBusyPause);
     return true;
 }
 
@@ -61,7 +60,7 @@ UnitCleanup::UnitCleanup(CURL* handle, std::string host, long port, std::functio
 UnitCleanup::Removal UnitCleanup::removeCut(std::string const& folder, std::string const& name,
                                             Clock::time_point deadline, bool storeEnded,
                                             UnitUploadRecords::Record* record,
-                                            UnitFileJudgement::Sent const* sent) {
+                                            UnitFileJudgement::Sent const* sent, long long wentOut) {
     _sparedSaid.clear();
     long long size = -1;
     bool ended = storeEnded;
@@ -76,7 +75,7 @@ UnitCleanup::Removal UnitCleanup::removeCut(std::string const& folder, std::stri
             first = _judge.presence(folder, name, deadline);
             // A unit that turns a session away while it ends the dropped one's STOR takes ours
             // only once that STOR has ended.
-            if (!_judge.turnedAway() || !pauseBeforeAgain(deadline)) break;
+            if (!_judge.turnedAway() || !pauseBeforeAgain(_judge, deadline)) break;
             ended = true;
         }
         Judged judged;
@@ -86,8 +85,12 @@ UnitCleanup::Removal UnitCleanup::removeCut(std::string const& folder, std::stri
         } else if (first.holds == Holds::Unknown && (!first.answered || _judge.turnedAway())) {
             judged.whose = Whose::Stopped;
         } else {
-            judged = judgeBytes(folder, name, sent, first.holds == Holds::Yes ? first.size : -1, deadline,
-                                ended);
+            // Asked again also while the STOR's end is unheard: the unit may still be writing it.
+            judged =
+                judgeBytes(folder, name, sent, first.holds == Holds::Yes ? first.size : -1, deadline, true);
+            // More than went out on the data connection is no cut of ours, whatever it starts with.
+            if (judged.whose == Whose::Ours && wentOut >= 0 && judged.size > wentOut)
+                judged.whose = Whose::NotOurs;
             // A file no answer showed, that the unit will not send: it may simply not be there.
             if (judged.whose == Whose::Unreadable && first.holds != Holds::Yes) judged.whose = Whose::Unknown;
         }
@@ -130,7 +133,7 @@ UnitCleanup::Removal UnitCleanup::removeCut(std::string const& folder, std::stri
     Removal removal = Removal::Kept;
     int deletesOfAFileThere = 0;
     for (bool first = true;; first = false) {
-        if (!first && !pauseBeforeAgain(deadline)) break;
+        if (!first && !pauseBeforeAgain(_judge, deadline)) break;
         // A listing that showed the name before the delete speaks for it after.
         UnitFileJudgement::FolderView const* kept = _judge.keptListings(folder);
         UnitFileJudgement::FolderView const before = kept ? *kept : UnitFileJudgement::FolderView{};
@@ -168,6 +171,22 @@ UnitCleanup::Removal UnitCleanup::removeCut(std::string const& folder, std::stri
     }
     settle(record, removal, size, reply, replyLine, folder, name);
     return removal;
+}
+
+std::string UnitCleanup::refusedBeforeData(std::string const& folder, std::string const& name,
+                                           Clock::time_point deadline) {
+    // Some servers make (and empty) the file before they refuse its data connection; others leave
+    // it as it was. Only its size is asked: no byte of ours can be there, so nothing is compared.
+    UnitFileJudgement::Said const said = _judge.presence(folder, name, deadline);
+    if (said.holds != Holds::Yes || said.size != 0) return {};
+    Judged judged;
+    judged.whose = Whose::NotOurs;
+    judged.size = 0;
+    std::string const kept = keptText(name, judged);
+    diag::infof("The unit at %s:%ld: %s%s, refused before its data: %s\n", PeerText::escaped(_host).c_str(),
+                _port > 0 ? _port : 21L, PeerText::escaped(folder).c_str(), PeerText::escaped(name).c_str(),
+                kept.c_str());
+    return kept;
 }
 
 UnitFileJudgement::Said UnitCleanup::afterDelete(std::string const& folder, std::string const& name, long reply,
@@ -560,7 +579,8 @@ void UnitCleanup::askAgain(std::string const& folder, std::string const& name, U
         judged.whose = Whose::Stopped;
         return;
     }
-    std::this_thread::sleep_until(at);
+    // The window keeps drawing while the unit is given time to grow the file.
+    _judge.waitUntil(at);
     long long const received = static_cast<long long>(judged.received);
     long long now = -1;
     // One session: the size where this unit's SIZE answers, else the bytes read once more.

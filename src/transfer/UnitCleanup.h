@@ -5,7 +5,8 @@
 //
 // Nothing under the target's own name is deleted before the unit is asked what it holds there, on
 // a session of the question's own: every byte sent is the upload whole (Whole); the start of what
-// was sent, the same size when asked again a moment later, is a cut of ours and goes; anything else
+// was sent, no longer than what went out on its data connection and the same size when asked
+// again a moment later, is a cut of ours and goes; anything else
 // (the earlier file a server kept, another length, an empty file, a file the unit will not send
 // back, a file that grows between two asks: someone's upload in progress) is not ours and is
 // spared (Spared, sparedSaid()). Without the bytes sent to compare, nothing there is ours. A
@@ -60,10 +61,16 @@ public:
     /// answer about the file counts only once the unit has ended the STOR that wrote it
     /// (`storeEnded`, or a session turned away until the dropped one ended); before that the file
     /// is Kept. A name of the target's own is judged first by its bytes against `sent` (may be
-    /// null: the record's proof serves). Settles `record` (may be null).
+    /// null: the record's proof serves), and is a cut of ours only up to `wentOut`, the bytes that
+    /// went out on its data connection (-1: the record's size). Settles `record` (may be null).
     Removal removeCut(std::string const& folder, std::string const& name, Clock::time_point deadline,
                       bool storeEnded, UnitUploadRecords::Record* record,
-                      UnitFileJudgement::Sent const* sent = nullptr);
+                      UnitFileJudgement::Sent const* sent = nullptr, long long wentOut = -1);
+    /// After a STOR of `name` in `folder` refused before any data went: nothing there is ours. What
+    /// the unit now holds where that may differ from before, as the screen says it ("the unit kept
+    /// Preset_5.preset empty (0 bytes)"); "" when nothing shows a change.
+    std::string refusedBeforeData(std::string const& folder, std::string const& name,
+                                  Clock::time_point deadline);
 
     // --- At a start ---
     /// Removes what earlier runs left on the unit, in one session a folder and within the bound of

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -380,6 +381,16 @@ CurlTransfer::Outcome UnitFileJudgement::runCommands(std::string const& folder,
     if (!run->lastRefusalLine().empty()) _lastRefusal = run->lastRefusalLine();
     noteSession(*run);
     return outcome;
+}
+
+void UnitFileJudgement::waitUntil(Clock::time_point at) {
+    // A frame is drawn at each step, so the window never stands still through a wait.
+    for (;;) {
+        keepDrawing();
+        Clock::time_point const now = Clock::now();
+        if (now >= at) return;
+        std::this_thread::sleep_for(std::min<Clock::duration>(at - now, kDrawingStep));
+    }
 }
 
 void UnitFileJudgement::keepDrawing() {

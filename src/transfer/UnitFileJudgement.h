@@ -142,6 +142,12 @@ public:
     std::string const& lastRefusalLine() const { return _lastRefusal; }
     /// A cancel was asked while a question ran.
     bool cancelled() const { return _cancelled; }
+    /// Waits until `at` in steps of at most kDrawingStep, keeping the window drawing at each. A
+    /// cancel asked meanwhile is noted (cancelled()) and the wait goes on: what a cancel leaves to
+    /// do ends within its bound.
+    void waitUntil(Clock::time_point at);
+    /// The longest a wait holds the window's thread without drawing.
+    static constexpr std::chrono::milliseconds kDrawingStep{25};
     /// The last question's session was turned away by a unit busy with another session of ours
     /// (unitreplies::turnsSessionAway()): it said nothing of the file, and may take a session a little later.
     bool turnedAway() const { return _turnedAway; }

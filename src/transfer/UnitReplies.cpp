@@ -48,6 +48,26 @@ bool turnsSessionAway(long code, std::string const& line) {
     return code == 530 && speaksOf(line, {"maximum", "too many", "already connected", "connections"});
 }
 
+bool completed(long code) {
+    return code >= 200 && code < 300;
+}
+
+bool preliminary(long code) {
+    return code >= 100 && code < 200;
+}
+
+bool awaitsNext(long code) {
+    return code == 350;
+}
+
+bool negative(long code) {
+    return code >= 400;
+}
+
+bool dataConnectionFailed(long code) {
+    return code == 425 || code == 426;
+}
+
 Way wayAfter(Step step, long code, std::string const& line) {
     switch (meaningOf(code, line)) {
         case Meaning::None:
@@ -65,10 +85,6 @@ Way wayAfter(Step step, long code, std::string const& line) {
     // way is taken this once, and the next upload renames again.
     if (step == Step::RenameTo) return Way::ThisUpload;
     return Way::Refused;
-}
-
-bool dataConnectionFailed(long code) {
-    return code == 425 || code == 426;
 }
 
 }  // namespace unitreplies

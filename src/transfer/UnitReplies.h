@@ -32,6 +32,17 @@ bool isRefusal(long code);
 /// others: 421, or a 530 that speaks of too many clients or connections (not a refused login).
 bool turnsSessionAway(long code, std::string const& line);
 
+/// A 2xx: the unit did what was asked (a STOR's 226, an RNTO's 250).
+bool completed(long code);
+/// A 1xx to a STOR: the unit opened the file and waits for the data.
+bool preliminary(long code);
+/// A 350: the unit waits for the command that completes this one (RNFR before RNTO).
+bool awaitsNext(long code);
+/// Any 4xx or 5xx: the unit did not do what was asked.
+bool negative(long code);
+/// 425 or 426: the unit opened no data connection, or lost it; the command may have made its file.
+bool dataConnectionFailed(long code);
+
 /// The step of an upload under a temporary name that the reply answers.
 enum class Step {
     StoreTemporary,  ///< the STOR under the temporary name
@@ -50,9 +61,5 @@ enum class Way {
 /// dot-names or takes no rename says so in the codes of a refusal; a passing reply says something
 /// about this file or this moment, and the way stays good.
 Way wayAfter(Step step, long code, std::string const& line);
-
-/// True for a reply that says the data connection could not be opened or was lost on the way
-/// (425, 426): the link's trouble, which says nothing of the file or the unit's will.
-bool dataConnectionFailed(long code);
 
 }  // namespace unitreplies

@@ -14,7 +14,6 @@
 #include "transfer/UnitAbilities.h"
 #include "transfer/UnitCleanup.h"
 #include "transfer/UnitFileJudgement.h"
-#include "transfer/UnitFtp.h"
 #include "transfer/UnitReplies.h"
 
 // In the order it goes: the unit's preparation; the upload under a temporary name, renamed when
@@ -76,14 +75,16 @@ bool UnitUpload::prepareUnit(bool upload) {
     // The question, RNFR of a name that is not there: a unit that renames answers that there is no
     // such file; one that cannot says it has no such command.
     std::vector<long> replies;
+    std::vector<std::string> lines;
     std::string failure;
     long status = 0;
     Outcome const ran = cleanup.judgement().runCommands(
         "", {"RNFR " + t.unitFolder() + UnitUploadRecords::newTemporaryName()},
-        TransferLimits::commandDeadlineFromNow(), replies, failure, status);
-    bool const answered = replies[0] != 0;
+        TransferLimits::commandDeadlineFromNow(), replies, failure, status, &lines);
+    bool const answered = unitreplies::meaningOf(replies[0], lines[0]) != unitreplies::Meaning::None;
     if (answered) {
-        bool const renames = !unitftp::lacksCommand(replies[0]);
+        bool const renames =
+            unitreplies::meaningOf(replies[0], lines[0]) != unitreplies::Meaning::LacksCommand;
         _renames = _renames && renames;
         UnitAbilities::learnUploads(t.unitHost(), t.unitPort(),
                                     renames ? UnitAbilities::Uploads::Renamed : UnitAbilities::Uploads::OwnName);
@@ -112,7 +113,8 @@ void UnitUpload::performUpload() {
     if (!prepareUnit(true)) return;
     if (_renames) {
         Cut cut;
-        Sent const sent = settleCut(sendOnce(true, cut), cut);
+        sendOnce(true, cut);
+        Sent const sent = settle(cut);
         if (sent != Sent::WayRefused && sent != Sent::RenameRefused) return;
         // The unit takes no temporary name or no rename (or none onto this target), though it may
         // take the file under its own name: that is the way every unit takes it, so the upload goes
@@ -124,10 +126,11 @@ void UnitUpload::performUpload() {
         _renamesRefused = sent == Sent::WayRefused;
     }
     Cut cut;
-    settleCut(sendOnce(false, cut), cut);
+    sendOnce(false, cut);
+    settle(cut);
 }
 
-UnitUpload::Sent UnitUpload::sendOnce(bool temporary, Cut& cut) {
+void UnitUpload::sendOnce(bool temporary, Cut& cut) {
     CurlTransfer& t = _transfer;
     std::string const name = temporary ? UnitUploadRecords::newTemporaryName() : t.unitName();
     _storeName = name;
@@ -148,10 +151,8 @@ UnitUpload::Sent UnitUpload::sendOnce(bool temporary, Cut& cut) {
     t.onStoreBegan([this, temporary] {
         if (!temporary) recordOwnNameUpload();
     });
-    // The rename runs in the target's folder, where the upload left the connection.
-    std::vector<std::string> rename;
-    if (temporary) rename = {"RNFR " + name, "RNTO " + t.unitName()};
-    t.sendUnder(CurlTransfer::UploadKey(), name, rename);
+    // The rename is not sent behind the STOR: it waits for the unit's word that it holds the whole.
+    t.sendUnder(CurlTransfer::UploadKey(), name, {});
     t.onStoreBegan({});
     if (t.cancelled()) _cancelledAt = t.cancelledAt();
     if (!temporary) {
@@ -160,113 +161,211 @@ UnitUpload::Sent UnitUpload::sendOnce(bool temporary, Cut& cut) {
         if (_renamesRefused && (t.storeBegan() || t.succeeded()))
             UnitAbilities::learnUploads(t.unitHost(), t.unitPort(), UnitAbilities::Uploads::OwnName);
     }
-    if (t.succeeded()) {
-        if (record) record->gone();
-        _holdsAll = true;
-        return Sent::Done;
-    }
-    using unitreplies::Step;
-    using unitreplies::Way;
-    long const storeReply = t.replyTo("STOR ");
-    bool const storeRefused = !t.storeBegan() && storeReply >= 400;
-    if (storeRefused || !t.storeSent()) {
-        Sent const way = temporary && !t.cancelled() &&
-                                 unitreplies::wayAfter(Step::StoreTemporary, storeReply, t.lastRefusalLine()) ==
-                                     Way::Refused
-                             ? Sent::WayRefused
-                             : Sent::Failed;
-        // A refusal of the name or of the moment leaves the unit's file as it was. A data
-        // connection refused or lost once the unit took the STOR has the unit asked about the name:
-        // some servers make (and empty) the file before they refuse the data.
-        bool const mayHaveMade = storeRefused && t.peerReached() && (storeReply == 425 || storeReply == 426);
-        if (!mayHaveMade) {
-            if (record) record->gone();
-            return way;
-        }
-        t.endSessionUnlessSettled();
-        if (!record)
-            record = UnitUploadRecords::begin(t.unitHost(), t.unitPort(), t.unitFolder(), name,
-                                              static_cast<long long>(t.sendSize()), _ownNameProof);
-        cut.name = name;
-        cut.record = std::move(record);
-        cut.storeEnded = true;
-        return way;
-    }
-    // Nothing reached a unit that was never reached.
-    if (!t.peerReached()) {
-        if (record) record->gone();
-        return Sent::Failed;
-    }
     cut.name = name;
     cut.record = std::move(record);
-    cut.storeEnded = storeReply != 0;
-    cut.whole = storeReply >= 200 && storeReply < 300 && t.sent() == t.sendSize();
-    if (temporary && !t.cancelled() && renameAnswerLost()) {
-        // The session that lost the answer is ended unheard; the unit is asked on one of its own.
+    cut.stand = standAfterStore(temporary);
+    cut.wentOut = t.storeBegan() ? t.sent() : 0;
+    // The session that lost an answer is ended unheard; the unit is asked on one of its own.
+    if (cut.stand == Stand::StoreAnswerLost) {
         t.dropSession();
-        cut.renameAnswerLost = true;
-        return Sent::Failed;
+    } else if (cut.stand != Stand::Untouched && cut.stand != Stand::Stored) {
+        t.endSessionUnlessSettled();
     }
-    if (temporary && !t.cancelled() && wholeStoreAnswerLost()) {
-        t.dropSession();
-        cut.storeAnswerLost = true;
-        return Sent::Failed;
-    }
-    Way way = Way::Open;
-    if (temporary && storeReply >= 200 && storeReply < 300) {
-        long const from = t.replyTo("RNFR ");
-        if (from == 350) {
-            way = unitreplies::wayAfter(Step::RenameTo, t.replyTo("RNTO "), t.lastRefusalLine());
-        } else if (from != 0) {
-            way = unitreplies::wayAfter(Step::RenameFrom, from, t.lastRefusalLine());
-        }
-    }
-    t.endSessionUnlessSettled();
-    if (way == Way::Open || t.cancelled() || t.outcome() == Outcome::Cancelled) return Sent::Failed;
-    return way == Way::Refused ? Sent::WayRefused : Sent::RenameRefused;
 }
 
-UnitUpload::Sent UnitUpload::settleCut(Sent sent, Cut& cut) {
-    if (cut.name.empty()) return sent;
+UnitUpload::Stand UnitUpload::standAfterStore(bool temporary) const {
+    CurlTransfer const& t = _transfer;
+    long const store = t.replyTo("STOR ");
+    bool const everyByte = t.sent() == t.sendSize();
+    if (unitreplies::completed(store) && everyByte && !t.cancelled()) return Stand::Stored;
+    if (!t.storeBegan() && unitreplies::negative(store)) {
+        // A refusal of the name or of the moment leaves the unit's file as it was; one of the data
+        // connection may follow the file's making (and emptying) by the server.
+        return t.peerReached() && unitreplies::dataConnectionFailed(store) ? Stand::RefusedBeforeData
+                                                                           : Stand::Untouched;
+    }
+    if (!t.storeSent() || !t.peerReached()) return Stand::Untouched;
+    if (temporary && !t.cancelled() && t.storeBegan() && t.sendSize() > 0 && everyByte && !t.engineFailed() &&
+        t.unansweredCommand() == "STOR")
+        return Stand::StoreAnswerLost;
+    return store != 0 ? Stand::Cut : Stand::CutUnheard;
+}
+
+UnitUpload::Sent UnitUpload::settle(Cut& cut) {
     CurlTransfer& t = _transfer;
+    bool const temporary = cut.name != t.unitName();
+    Sent sent = Sent::Failed;
+    if (cut.stand == Stand::Untouched || cut.stand == Stand::RefusedBeforeData) {
+        // What the refusal says of the way: a temporary name refused as such is.
+        long const store = t.replyTo("STOR ");
+        if (temporary && !t.cancelled() &&
+            unitreplies::wayAfter(unitreplies::Step::StoreTemporary, store, t.lastRefusalLine()) ==
+                unitreplies::Way::Refused)
+            sent = Sent::WayRefused;
+    }
     // Within the bound of a unit delete, counted from the cancel when one ended the upload.
     Clock::time_point const deadline =
         _cancelledAt != Clock::time_point{}
             ? _cancelledAt + (TransferLimits::commandDeadlineFromNow() - Clock::now())
             : TransferLimits::commandDeadlineFromNow();
     UnitCleanup cleanup(t.handle(), t.unitHost(), t.unitPort(), stillWanted());
-    if (cut.renameAnswerLost) {
-        // What the target holds decides: every byte sent and no more is the upload done, whatever
-        // became of the temporary; the start of it, or anything else, is no success.
-        if (targetHoldsAll(cleanup, TransferLimits::commandDeadlineFromNow())) {
-            // The target's size, which the unit now gives for a file it holds, lets its refusal of
-            // SIZE say that the temporary is gone.
-            cleanup.judgement().size(t.unitFolder(), t.unitName(), deadline);
-            // The temporary, if the rename left it, goes the way of any leftover: removed now where
-            // the unit lets us, else by a later start.
-            cleanup.removeCut(t.unitFolder(), cut.name, deadline, true, cut.record.get());
-            return Sent::Done;
+    // Each row moves the upload on by the unit's answers until it rests; the rows that rest settle
+    // what it left.
+    for (;;) {
+        switch (cut.stand) {
+            case Stand::Untouched:
+                if (cut.record) cut.record->gone();
+                return sent;
+            case Stand::Done:
+                return Sent::Done;
+            case Stand::RefusedBeforeData:
+                if (temporary) return removeWhatIsOurs(cleanup, cut, sent, deadline);
+                // Not one byte went: nothing under the target's own name is ours, whatever it holds.
+                if (cut.record) cut.record->gone();
+                _keptOnUnit = cleanup.refusedBeforeData(t.unitFolder(), cut.name, deadline);
+                return sent;
+            case Stand::Stored:
+                checkStored(cleanup, cut, deadline);
+                continue;
+            case Stand::Whole:
+                if (!temporary) {
+                    if (cut.record) cut.record->gone();
+                    _holdsAll = true;
+                    return Sent::Done;
+                }
+                sent = renameOnto(cut);
+                continue;
+            case Stand::StoreAnswerLost:
+            case Stand::RenameFromLost:
+                if (renameWhole(cleanup, cut, deadline)) return Sent::Done;
+                // A rename the unit let run to the bound leaves the removal a bound of its own.
+                return removeWhatIsOurs(cleanup, cut, sent,
+                                        std::max(deadline, TransferLimits::commandDeadlineFromNow()));
+            case Stand::RenameAnswerLost:
+                // What the target holds decides: every byte sent and no more is the upload done,
+                // whatever became of the temporary; the start of it, or anything else, is no success.
+                if (targetHoldsAll(cleanup, TransferLimits::commandDeadlineFromNow())) {
+                    // The target's size, which the unit now gives for a file it holds, lets its
+                    // refusal of SIZE say that the temporary is gone.
+                    cleanup.judgement().size(t.unitFolder(), t.unitName(), deadline);
+                    // The temporary, if the rename left it, goes the way of any leftover: removed now
+                    // where the unit lets us, else by a later start.
+                    cleanup.removeCut(t.unitFolder(), cut.name, deadline, true, cut.record.get());
+                    return Sent::Done;
+                }
+                // Not renamed: the whole temporary is renamed on a session of its own, as after a
+                // lost STOR or RNFR answer (unless a cancel came meanwhile).
+                if (_removalCancelled) return removeWhatIsOurs(cleanup, cut, sent, deadline);
+                cut.stand = Stand::RenameFromLost;
+                continue;
+            case Stand::Short:
+            case Stand::NotRenamed:
+            case Stand::Cut:
+            case Stand::CutUnheard:
+                return removeWhatIsOurs(cleanup, cut, sent, deadline);
         }
-        // Not renamed: the whole temporary is renamed on a session of its own, as after a lost
-        // STOR or RNFR answer (unless a cancel came meanwhile).
-        cut.storeAnswerLost = !_removalCancelled;
     }
-    Clock::time_point removalDeadline = deadline;
-    if (cut.storeAnswerLost) {
-        if (renameWhole(cleanup, cut, deadline, false)) return Sent::Done;
-        // A rename the unit let run to the bound leaves the removal a bound of its own.
-        removalDeadline = std::max(deadline, TransferLimits::commandDeadlineFromNow());
+}
+
+void UnitUpload::checkStored(UnitCleanup& cleanup, Cut& cut, Clock::time_point deadline) {
+    CurlTransfer& t = _transfer;
+    // The 226 says the data ended, not that the unit kept it: a path that closed the data
+    // connection early has the unit store what came. Its size of the name written decides, where
+    // it gives one; a unit that gives none is taken at its 226.
+    UnitFileJudgement::Said const said = cleanup.judgement().size(t.unitFolder(), cut.name, deadline);
+    long long const total = static_cast<long long>(t.sendSize());
+    if (said.holds == UnitFileJudgement::Holds::Unknown ||
+        (said.holds == UnitFileJudgement::Holds::Yes && said.size == total)) {
+        cut.stand = Stand::Whole;
+        return;
     }
+    cut.held = said.holds == UnitFileJudgement::Holds::Yes ? said.size : 0;
+    if (cut.held > total && cut.name == t.unitName()) {
+        // More than was sent under the target's own name: another program wrote it as the STOR
+        // ended. The STOR stands, but the unit does not say it holds what was sent
+        // (unitHoldsAll() stays false), and the caller judges the file by its own proof.
+        diag::errorf("The unit at %s answered 226 to %s%s but holds %lld bytes, not the %lld sent\n",
+                     where().c_str(), PeerText::escaped(t.unitFolder()).c_str(),
+                     PeerText::escaped(cut.name).c_str(), cut.held, total);
+        if (cut.record) cut.record->gone();
+        cut.stand = Stand::Done;
+        return;
+    }
+    cut.stand = Stand::Short;
+    diag::errorf("The unit at %s answered 226 to %s%s but holds %lld of the %lld bytes sent\n",
+                 where().c_str(), PeerText::escaped(t.unitFolder()).c_str(),
+                 PeerText::escaped(cut.name).c_str(), cut.held, total);
+    t.settle(Outcome::Failed, cut.held < total
+                                  ? "the unit holds only " + std::to_string(cut.held) + " of the " +
+                                        std::to_string(total) + " bytes sent"
+                                  : "the unit holds " + std::to_string(cut.held) + " bytes, not the " +
+                                        std::to_string(total) + " bytes sent");
+}
+
+UnitUpload::Sent UnitUpload::renameOnto(Cut& cut) {
+    CurlTransfer& t = _transfer;
+    // The rename runs in the target's folder, within the upload's own limits and on the session it
+    // left good, the window drawing and a cancel heard as through the upload.
+    std::vector<std::string> const commands = {"RNFR " + cut.name, "RNTO " + t.unitName()};
+    auto rename = CurlTransfer::unit(t.handle(), t.unitHost(), t.unitPort(), t.unitFolder(), t.limits());
+    rename->commandsOnly();
+    rename->discardReceived();
+    // A refused RNFR ends the pair, and the run says it in the unit's words.
+    for (std::string const& command : commands) rename->commandAfter(command);
+    if (std::function<bool()> wanted = stillWanted())
+        rename->onProgress([wanted](long long, long long) { return wanted(); });
+    Outcome const ran = rename->perform();
+    // Cut short, the session may still owe a reply: the questions after it must not read it.
+    if (ran != Outcome::Done) rename->endSessionUnlessSettled();
+    std::vector<long> replies;
+    std::vector<std::string> lines;
+    for (CurlTransfer::Reply const& answer : rename->answersTo(commands)) {
+        replies.push_back(answer.code);
+        lines.push_back(answer.line);
+    }
+    std::string const failure = rename->failureText();
+    long const from = replies[0];
+    long const to = replies[1];
+    using unitreplies::Step;
+    using unitreplies::Way;
+    // One row for each answer the unit gave the pair.
+    if (unitreplies::awaitsNext(from) && unitreplies::completed(to)) {
+        if (cut.record) cut.record->gone();
+        _holdsAll = true;
+        t.settle(Outcome::Done, {});
+        cut.stand = Stand::Done;
+        return Sent::Done;
+    }
+    if (!unitreplies::negative(from) && !unitreplies::negative(to)) {
+        // An answer lost with its session: the unit is asked what it holds.
+        cut.stand = unitreplies::awaitsNext(from) ? Stand::RenameAnswerLost : Stand::RenameFromLost;
+        t.settle(ran == Outcome::Done ? Outcome::Failed : ran, failure);
+        return Sent::Failed;
+    }
+    bool const fromRefused = unitreplies::negative(from);
+    long const code = fromRefused ? from : to;
+    std::string const& line = fromRefused ? lines[0] : lines[1];
+    t.settle(ran, failure);
+    cut.stand = Stand::NotRenamed;
+    Way const way = unitreplies::wayAfter(fromRefused ? Step::RenameFrom : Step::RenameTo, code, line);
+    if (way == Way::Refused) return Sent::WayRefused;
+    return way == Way::ThisUpload ? Sent::RenameRefused : Sent::Failed;
+}
+
+UnitUpload::Sent UnitUpload::removeWhatIsOurs(UnitCleanup& cleanup, Cut& cut, Sent sent,
+                                              Clock::time_point deadline) {
+    CurlTransfer& t = _transfer;
     // A cut upload must never pass for the unit's file, nor stay on the unit; what the unit holds
-    // under the target's own name is asked before anything there is deleted.
-    UnitFileJudgement::Sent what;
-    what.bytes = t.sendBytes();
-    what.descriptor = t.sendFileStream() ? ::fileno(t.sendFileStream()) : -1;
-    what.offset = t.sendFileStart();
-    what.size = t.sendSize();
-    if (cut.whole && cut.name != t.unitName()) cleanup.removingWholeCopy();
-    UnitCleanup::Removal const removal = cleanup.removeCut(t.unitFolder(), cut.name, removalDeadline,
-                                                           cut.storeEnded, cut.record.get(), &what);
+    // under the target's own name is asked before anything there is deleted, and is ours only up to
+    // what went out.
+    UnitFileJudgement::Sent const what = sentOf(t);
+    // A temporary the unit answered 226 for, every byte in it, is a whole copy beside the target.
+    bool const wholeCopy = cut.stand == Stand::NotRenamed || cut.stand == Stand::RenameFromLost;
+    if (wholeCopy) cleanup.removingWholeCopy();
+    bool const storeEnded = cut.stand != Stand::CutUnheard && cut.stand != Stand::StoreAnswerLost;
+    UnitCleanup::Removal const removal =
+        cleanup.removeCut(t.unitFolder(), cut.name, deadline, storeEnded, cut.record.get(), &what,
+                          static_cast<long long>(cut.wentOut));
     if (removal == UnitCleanup::Removal::Whole) {
         // The unit holds every byte sent under that name: under the target's own name the upload
         // is done; a temporary is renamed onto the target.
@@ -275,14 +374,14 @@ UnitUpload::Sent UnitUpload::settleCut(Sent sent, Cut& cut) {
             done("the unit holds " + t.unitFolder() + cut.name + " whole");
             return Sent::Done;
         }
-        if (renameWhole(cleanup, cut, deadline, true)) return Sent::Done;
+        if (!wholeCopy && renameWhole(cleanup, cut, deadline)) return Sent::Done;
     }
     _keptOnUnit = cleanup.leftSaid(removal, t.unitFolder(), cut.name);
     if (removal == UnitCleanup::Removal::RefusedForGood) {
         _removalRefused = true;
         // A whole copy the folder will neither rename nor delete: no more temporaries there, so no
         // copy is left beside the target at each upload.
-        if (cut.whole && cut.name != t.unitName() && sent == Sent::RenameRefused)
+        if (wholeCopy && sent == Sent::RenameRefused)
             UnitAbilities::learnNoTemporaries(t.unitHost(), t.unitPort(), t.unitFolder());
     }
     if (cleanup.cancelled() || _removalCancelled) {
@@ -308,48 +407,27 @@ bool UnitUpload::targetHoldsAll(UnitCleanup& cleanup, Clock::time_point deadline
     return true;
 }
 
-bool UnitUpload::renameWhole(UnitCleanup& cleanup, Cut& cut, Clock::time_point deadline, bool knownWhole) {
+bool UnitUpload::renameWhole(UnitCleanup& cleanup, Cut& cut, Clock::time_point deadline) {
     CurlTransfer& t = _transfer;
     UnitFileJudgement& judge = cleanup.judgement();
-    bool whole = knownWhole;
-    if (!whole) {
-        // Only this upload writes its temporary name, so what it holds is what was sent: it is whole
-        // where it has every byte. Its size says so; a unit that gives none has its bytes compared.
-        UnitFileJudgement::Said const said = judge.size(t.unitFolder(), cut.name, deadline);
-        whole = said.holds == UnitFileJudgement::Holds::Yes &&
-                said.size == static_cast<long long>(t.sendSize());
-        if (said.holds == UnitFileJudgement::Holds::Unknown && !judge.cancelled())
-            whole = judge.compare(t.unitFolder(), cut.name, sentOf(t), deadline).bytes ==
-                    UnitFileJudgement::Bytes::Same;
-    }
+    // Only this upload writes its temporary name, so what it holds is what was sent: it is whole
+    // where it has every byte. Its size says so; a unit that gives none has its bytes compared.
+    UnitFileJudgement::Said const said = judge.size(t.unitFolder(), cut.name, deadline);
+    bool whole =
+        said.holds == UnitFileJudgement::Holds::Yes && said.size == static_cast<long long>(t.sendSize());
+    if (said.holds == UnitFileJudgement::Holds::Unknown && !judge.cancelled())
+        whole = judge.compare(t.unitFolder(), cut.name, sentOf(t), deadline).bytes ==
+                UnitFileJudgement::Bytes::Same;
     if (!whole || judge.cancelled()) return false;
     std::vector<long> replies;
     std::string failure;
     long status = 0;
-    judge.runCommands(t.unitFolder(), {"RNFR " + cut.name, "RNTO " + t.unitName()}, deadline, replies, failure,
-                      status);
-    if (replies.size() != 2 || replies[0] != 350 || replies[1] < 200 || replies[1] >= 300) return false;
+    judge.runCommands(t.unitFolder(), {"RNFR " + cut.name, "RNTO " + t.unitName()}, deadline, replies,
+                      failure, status);
+    if (!unitreplies::awaitsNext(replies[0]) || !unitreplies::completed(replies[1])) return false;
     if (cut.record) cut.record->gone();
     done("the unit held " + t.unitFolder() + cut.name + " whole; it was renamed on a new session");
     return true;
-}
-
-bool UnitUpload::renameAnswerLost() const {
-    CurlTransfer const& t = _transfer;
-    long const store = t.replyTo("STOR ");
-    bool const renameSent = std::any_of(t.replies().begin(), t.replies().end(), [](auto const& reply) {
-        return reply.command.compare(0, 5, "RNTO ") == 0;
-    });
-    return store >= 200 && store < 300 && t.replyTo("RNFR ") == 350 && renameSent && t.replyTo("RNTO ") == 0 &&
-           !t.engineFailed();
-}
-
-bool UnitUpload::wholeStoreAnswerLost() const {
-    CurlTransfer const& t = _transfer;
-    if (!t.storeBegan() || t.sendSize() == 0 || t.sent() != t.sendSize() || t.engineFailed()) return false;
-    std::string const lost = t.unansweredCommand();
-    long const store = t.replyTo("STOR ");
-    return lost == "STOR" || (lost == "RNFR" && store >= 200 && store < 300);
 }
 
 void UnitUpload::recordOwnNameUpload() {

@@ -1,7 +1,8 @@
 // What the screen says of an upload is what the unit did with it, in the real executable against the
 // demonstration unit, its FTP server and store, each case in a network of its own: a rename done
-// whose answer was lost with the connection is a whole upload, and a disk that fills while the
-// image still flows is said with the unit's own reason, nothing of the image left on the unit.
+// whose answer was lost with the connection is a whole upload, a disk that fills while the image
+// still flows is said with the unit's own reason, nothing of the image left on the unit, and a store
+// the unit kept short is said with what it holds, the slot's preset kept.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,7 +29,7 @@ struct Case {
     const char* name;
     std::vector<std::string> options;  ///< the unit's FTP server
     bool firmware;                     ///< the firmware image, else the preset Club Night into slot 5
-    std::string says;                  ///< the screen's word of a failure; empty: the upload landed
+    std::string says;  ///< the screen's word of a failure (a preset's: its start); empty: the upload landed
 };
 
 void PrintTo(Case const& c, std::ostream* out) {
@@ -42,6 +43,9 @@ const Case kCases[] = {
      {"--disk-full", "552:65536"},
      true,
      "The unit refused the firmware: 552 Quota exceeded."},
+    // The unit kept only the first 20 bytes and answered 226: its size says so, and the slot keeps
+    // the preset it held.
+    {"ShortStorePreset", {"--short-store", "20"}, false, "slot 5: the unit holds only 20 of the "},
     {"DiskFull451SessionClosedFirmware",
      {"--disk-full", "451:65536:close"},
      true,
@@ -65,8 +69,12 @@ TEST_P(UploadOutcome, TheUnitHoldsTheWholeFileOrNothingOfOursAndTheScreenSaysWha
     const std::unique_ptr<fakeunit::FakeUnit> unit = unitupload::startUnit(host, run.ftp());
 
     std::string steps;
-    if (!c.firmware) {
+    const std::string preset = contentOf(run.scratch / "data/rz4control/Presets/Club Night");
+    if (!c.firmware && c.says.empty()) {
         steps = unitupload::kPresetIntoSlot5;
+    } else if (!c.firmware) {
+        steps = unitupload::presetUploadStarted(5) + "wait-message Error uploading Club Night\nwait-text " +
+                c.says + std::to_string(preset.size()) + " bytes sent\nwait-update\n";
     } else if (c.says.empty()) {
         // After the reboot the application goes back to its start screen.
         steps = unitupload::kStartFirmwareUpdate + "wait-screen 1 120\n";
@@ -83,7 +91,11 @@ TEST_P(UploadOutcome, TheUnitHoldsTheWholeFileOrNothingOfOursAndTheScreenSaysWha
     // The screen never gives the transfer library's guess for the unit's word.
     EXPECT_EQ(out.find("did not reach the unit"), std::string::npos) << out;
 
-    if (!c.firmware) {
+    if (!c.firmware && !c.says.empty()) {
+        EXPECT_EQ(contentOf(run.ftp() / "presets/Preset_5.preset"), slotBefore) << shown(commands);
+        EXPECT_EQ(unitupload::commandsStarting(commands, "RNTO"), std::vector<std::string>{})
+            << shown(commands);
+    } else if (!c.firmware) {
         EXPECT_EQ(out.find("Error uploading"), std::string::npos) << out;
         EXPECT_NE(contentOf(run.ftp() / "presets/Preset_5.preset"), slotBefore);
         EXPECT_EQ(contentOf(run.ftp() / "presets/Preset_5.preset"),

@@ -681,11 +681,11 @@ TEST_F(FirmwareUpdateTest, AnUploadSendsTheImageRebootsTheUnitAndReturnsToTheSta
     for (const char* command : {"USER rz4ftp", "PASS wokrunel@907"}) {
         EXPECT_NE(std::find(commands.begin(), commands.end(), command), commands.end()) << command;
     }
-    // Asked whether the unit renames, sent under a name of its own, renamed when whole, read back,
-    // and its size confirmed again before the reboot.
-    EXPECT_EQ(fileCommands(),
-              (std::vector<std::string>{"RNFR <temporary>", "STOR <temporary>", "RNFR <temporary>",
-                                        "RNTO updRZ4Tar", "RETR updRZ4Tar", "SIZE updRZ4Tar"}));
+    // Asked whether the unit renames, sent under a name of its own, renamed when its size shows it
+    // whole, read back, and its size confirmed again before the reboot.
+    EXPECT_EQ(fileCommands(), (std::vector<std::string>{
+                                  "RNFR <temporary>", "STOR <temporary>", "SIZE <temporary>",
+                                  "RNFR <temporary>", "RNTO updRZ4Tar", "RETR updRZ4Tar", "SIZE updRZ4Tar"}));
     EXPECT_NE(std::find(_commandsAtReboot.begin(), _commandsAtReboot.end(), "SIZE updRZ4Tar"),
               _commandsAtReboot.end())
         << "the size was confirmed before the reboot";

@@ -96,8 +96,9 @@ protected:
 // Right after a cut, under the target's own name, the unit is asked what it holds there before
 // anything is deleted: every byte sent is the upload whole; only the start of what was sent is a
 // cut of ours and goes; the earlier file a server kept, another length, an emptied file, one the
-// unit will not send back, and anything without the bytes sent to compare are spared, and the
-// screen is told what the unit kept. Either way the record is settled.
+// unit will not send back, anything without the bytes sent to compare, and anything longer than
+// what went out on the data connection are spared, and the screen is told what the unit kept. A
+// file the unit neither lists nor serves stays undecided, on record; else the record is settled.
 TEST_F(UnitCleanupTest, ACutUnderItsOwnNameIsDeletedOnlyWhereTheUnitHoldsTheStartOfWhatWasSent) {
     std::string const sent = unitpeer::noise(1000, 31);
     struct Case {
@@ -106,20 +107,60 @@ TEST_F(UnitCleanupTest, ACutUnderItsOwnNameIsDeletedOnlyWhereTheUnitHoldsTheStar
         std::string onUnit;
         bool proof;
         Removal removal;
-        std::string said;  ///< the start of sparedSaid()
+        std::string said;        ///< the start of sparedSaid()
+        long long wentOut = -1;  ///< the bytes that went out on the data connection (-1: all)
     };
     const Case cases[] = {
         {"every byte sent (a lost 226)", {}, sent, true, Removal::Whole, ""},
         {"the start of what was sent", {}, sent.substr(0, 400), true, Removal::Gone, ""},
-        {"the earlier file, kept by the server", {}, std::string(52, 'e'), true, Removal::Spared,
+        {"the earlier file, kept by the server",
+         {},
+         std::string(52, 'e'),
+         true,
+         Removal::Spared,
          "the unit kept its earlier Preset_5.preset (52 bytes)"},
-        {"another length", {}, unitpeer::noise(700, 32), true, Removal::Spared,
+        {"another length",
+         {},
+         unitpeer::noise(700, 32),
+         true,
+         Removal::Spared,
          "the unit kept its earlier Preset_5.preset (700 bytes)"},
         {"an emptied file", {}, "", true, Removal::Spared, "the unit kept Preset_5.preset empty (0 bytes)"},
-        {"a file the unit will not send back", {"--refuse-file", "Preset_5.preset"}, sent.substr(0, 400), true,
-         Removal::Spared, "the unit kept Preset_5.preset (400 bytes), which cannot be compared"},
-        {"nothing kept to compare it with", {}, sent.substr(0, 400), false, Removal::Spared,
+        {"a file the unit will not send back",
+         {"--refuse-file", "Preset_5.preset"},
+         sent.substr(0, 400),
+         true,
+         Removal::Spared,
          "the unit kept Preset_5.preset (400 bytes), which cannot be compared"},
+        {"nothing kept to compare it with",
+         {},
+         sent.substr(0, 400),
+         false,
+         Removal::Spared,
+         "the unit kept Preset_5.preset (400 bytes), which cannot be compared"},
+        // Another program's file that starts as ours does, longer than what went out of ours.
+        {"the start of what was sent, more than went out",
+         {},
+         sent.substr(0, 400),
+         true,
+         Removal::Spared,
+         "the unit kept its earlier Preset_5.preset (400 bytes)",
+         399},
+        {"the start of what was sent, when nothing went out",
+         {},
+         sent.substr(0, 40),
+         true,
+         Removal::Spared,
+         "the unit kept its earlier Preset_5.preset (40 bytes)",
+         0},
+        {"as much as went out", {}, sent.substr(0, 400), true, Removal::Gone, "", 400},
+        // Neither its size, a listing nor its bytes: nothing decides it now, and its record stays.
+        {"neither listed nor served",
+         {"--refuse-file", "Preset_5.preset", "--refuse-command", "NLST", "--no-list"},
+         sent.substr(0, 400),
+         true,
+         Removal::Kept,
+         ""},
     };
     for (Case const& c : cases) {
         serve("127.0.73.1", c.options);
@@ -131,9 +172,9 @@ TEST_F(UnitCleanupTest, ACutUnderItsOwnNameIsDeletedOnlyWhereTheUnitHoldsTheStar
         what.size = sent.size();
         CurlHandle handle = CurlHandle::make();
         UnitCleanup cleanup(handle.get(), _peer->host(), _peer->port(), {});
-        Removal const removal =
-            cleanup.removeCut("presets/", "Preset_5.preset", UnitCleanup::Clock::now() + std::chrono::seconds(5),
-                              true, record.get(), c.proof ? &what : nullptr);
+        Removal const removal = cleanup.removeCut("presets/", "Preset_5.preset",
+                                                  UnitCleanup::Clock::now() + std::chrono::seconds(5), true,
+                                                  record.get(), c.proof ? &what : nullptr, c.wentOut);
         record.reset();
         handle.reset();
         EXPECT_EQ(removal, c.removal) << c.what;
@@ -145,7 +186,7 @@ TEST_F(UnitCleanupTest, ACutUnderItsOwnNameIsDeletedOnlyWhereTheUnitHoldsTheStar
         } else {
             EXPECT_EQ(readFile(onUnit("presets/Preset_5.preset")), c.onUnit) << c.what << ": left as it was";
         }
-        EXPECT_EQ(recordsLeft(), 0u) << c.what;
+        EXPECT_EQ(recordsLeft(), c.removal == Removal::Kept ? 1u : 0u) << c.what;
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "tests/peers/FtpPeer.h"
 #include "tests/transfer/UnitPeerLog.h"
+#include "transfer/CurlHandle.h"
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitAbilities.h"
@@ -58,13 +59,13 @@ protected:
         std::ofstream(_temp / "ftp/presets/Preset_7.preset") << "the slot before";
         _peer = std::make_unique<rz4test::FtpPeer>(host, (_temp / "ftp").string(), options);
     }
-    std::unique_ptr<CurlTransfer> upload(std::string const& name) {
+    std::unique_ptr<CurlTransfer> upload(std::string const& name, CURL* handle = nullptr) {
         TransferLimits l;
         l.maxBytes = 64 * 1024 * 1024;
         l.deadlineSeconds = 30;
         l.stallSeconds = 10;
         l.connectSeconds = 5;
-        return CurlTransfer::unit(nullptr, _peer->host(), _peer->port(), "presets/" + name, l);
+        return CurlTransfer::unit(handle, _peer->host(), _peer->port(), "presets/" + name, l);
     }
     std::vector<std::string> onUnit() const { return unitpeer::namesIn(_temp / "ftp/presets"); }
     std::vector<std::string> stores() const { return unitpeer::commandsOf(_peer->commands(), {"STOR"}); }
@@ -329,6 +330,159 @@ TEST_F(UnitOutcomeTest, AfterALostStoreAnswerOnlyATemporaryTheUnitHoldsWholeIsRe
         // The STOR unanswered, its removal is confirmed by the next start: only the renamed one is
         // settled at once.
         if (whole) EXPECT_EQ(recordsLeft(), 0u);
+    }
+}
+
+// A path that closes the data connection early has the unit store what came and answer 226: that
+// is no success. The unit's size after the 226 says how much it holds, the screen says it, the
+// temporary is never renamed over the target, and what is ours of it is removed. Presets go on a
+// handle of their own, data files on a lent one.
+TEST_F(UnitOutcomeTest, AStoreTheUnitHoldsOnlyInPartFailsSayingWhatItHoldsAndTheEarlierFileStays) {
+    struct Case {
+        const char* name;
+        const char* host;
+        bool ownName;
+        const char* target;
+        bool lent;
+        std::vector<std::string> onUnit;
+    };
+    const Case cases[] = {
+        {"preset", "127.0.66.40", false, "Preset_7.preset", false, {"Preset_7.preset"}},
+        {"data file", "127.0.66.41", false, "Tuning.zmt", true, {"Preset_7.preset"}},
+        // Under its own name (the temporary name refused) the earlier file was written over: the
+        // cut of ours goes too.
+        {"preset under its own name", "127.0.66.42", true, "Preset_7.preset", false, {}},
+    };
+    std::string const bytes = patterned(256);
+    for (Case const& c : cases) {
+        std::vector<std::string> options = {"--short-store", "20"};
+        if (c.ownName) options.insert(options.end(), {"--refuse-dot-names", "550"});
+        serve(c.host, options);
+        CurlHandle lent = CurlHandle::make();
+        auto sent = upload(c.target, c.lent ? lent.get() : nullptr);
+        sent->send(bytes.data(), bytes.size());
+        UnitUpload way(*sent);
+        EXPECT_EQ(way.perform(), Outcome::Failed) << c.name << ": " << sent->failureText();
+        EXPECT_EQ(sent->failureText(), "the unit holds only 20 of the 256 bytes sent") << c.name;
+        EXPECT_FALSE(way.unitHoldsAll()) << c.name;
+        sent.reset();
+        lent.reset();
+        EXPECT_EQ(onUnit(), c.onUnit) << c.name;
+        if (!c.ownName)
+            EXPECT_EQ(unitFileBytes(_temp / "ftp/presets/Preset_7.preset"), "the slot before") << c.name;
+        EXPECT_EQ(unitpeer::commandsOf(_peer->commands(), {"RNTO"}), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(recordsLeft(), 0u) << c.name;
+    }
+}
+
+// A STOR the unit refused before any data connection sent not one byte: whatever the unit holds
+// under the target's own name is not ours, however alike it starts (presets share their first
+// bytes, and so do images). It is never deleted nor recorded, and a file the refusal left as it was
+// is not said to have changed.
+TEST_F(UnitOutcomeTest, AStoreRefusedBeforeItsDataLeavesAnotherProgramsFileThatStartsAlike) {
+    struct Case {
+        const char* name;
+        const char* host;
+        const char* target;
+        size_t size;
+        size_t onUnit;  ///< the start of what is sent, written there by another program
+        bool fromFile;
+    };
+    const Case cases[] = {
+        {"preset", "127.0.66.43", "Preset_5.preset", 56, 40, false},
+        {"firmware image", "127.0.66.44", "updRZ4Tar", 3 * 1024 * 1024, 51200, true},
+    };
+    for (Case const& c : cases) {
+        serve(c.host, {"--plain", "--refuse-command", "STOR", "--refusal-code", "425", "--refusal",
+                       "Can't open data connection."});
+        std::string const bytes = patterned(c.size);
+        std::string const theirs = bytes.substr(0, c.onUnit);
+        std::ofstream(_temp / "ftp/presets" / c.target, std::ios::binary) << theirs;
+        fs::path const local = _temp / "image";
+        std::ofstream(local, std::ios::binary) << bytes;
+        FILE* file = c.fromFile ? std::fopen(local.c_str(), "rb") : nullptr;
+        auto sent = upload(c.target);
+        if (file) {
+            sent->sendFile(file, static_cast<long long>(bytes.size()));
+        } else {
+            sent->send(bytes.data(), bytes.size());
+        }
+        UnitUpload way(*sent);
+        EXPECT_EQ(way.perform(), Outcome::Failed) << c.name;
+        EXPECT_EQ(sent->failureText(), "the unit answered 425 Can't open data connection.") << c.name;
+        EXPECT_FALSE(way.unitHoldsAll()) << c.name;
+        EXPECT_EQ(way.keptOnUnit(), "") << c.name;
+        sent.reset();
+        if (file) std::fclose(file);
+        EXPECT_TRUE(unitFileBytes(_temp / "ftp/presets" / c.target) == theirs) << c.name;
+        EXPECT_EQ(unitpeer::commandsOf(_peer->commands(), {"DELE", "RETR"}), std::vector<std::string>{})
+            << c.name;
+        EXPECT_EQ(recordsLeft(), 0u) << c.name;
+    }
+}
+
+// What a cut upload leaves is settled only on what the unit says of that very name: a 226 heard
+// with the RNFR's answer lost is the upload whole, renamed on a session of its own; a delete
+// refused with nothing said of the file after it keeps the record for a later start; a name the
+// unit lists but will not size stays "still there" after a refused delete, said and dropped.
+TEST_F(UnitOutcomeTest, WhatASendingLeftIsSettledOnlyOnWhatTheUnitSaysOfThatName) {
+    enum class End { Done, Kept, StillThere };
+    struct Case {
+        const char* name;
+        const char* host;
+        std::vector<std::string> options;
+        bool cancel;  ///< cancelled midway, else sent whole
+        End end;
+    };
+    const Case cases[] = {
+        // The first RNFR is the question whether the unit renames at all.
+        {"226 heard, RNFR answer lost", "127.0.66.45", {"--drop-sequence", "RNFR:2"}, false, End::Done},
+        {"delete refused, nothing said after",
+         "127.0.66.46",
+         {"--refuse-dele", "--size-refused-prefix", ".rz4-upload-", "--hide-dot-names"},
+         true,
+         End::Kept},
+        {"delete refused, listed but refused a size",
+         "127.0.66.47",
+         {"--refuse-dele", "--size-refused-prefix", ".rz4-upload-"},
+         true,
+         End::StillThere},
+    };
+    std::string const bytes = patterned(8 * 1024 * 1024);
+    for (Case const& c : cases) {
+        serve(c.host, c.options);
+        for (auto const& entry : fs::directory_iterator(_temp / "records")) fs::remove(entry.path());
+        auto sent = upload("Preset_7.preset");
+        sent->send(bytes.data(), bytes.size());
+        if (c.cancel) sent->onProgress([](long long done, long long) { return done < 256 * 1024; });
+        UnitUpload way(*sent);
+        Outcome const outcome = way.perform();
+        sent.reset();
+        std::vector<std::string> const left = onUnit();
+        switch (c.end) {
+            case End::Done:
+                EXPECT_EQ(outcome, Outcome::Done) << c.name;
+                EXPECT_TRUE(way.unitHoldsAll()) << c.name;
+                EXPECT_EQ(left, std::vector<std::string>{"Preset_7.preset"}) << c.name;
+                EXPECT_TRUE(unitFileBytes(_temp / "ftp/presets/Preset_7.preset") == bytes) << c.name;
+                EXPECT_EQ(recordsLeft(), 0u) << c.name;
+                break;
+            case End::Kept:
+                EXPECT_EQ(outcome, Outcome::Cancelled) << c.name;
+                EXPECT_EQ(left.size(), 2u) << c.name << ": the cut is still there";
+                EXPECT_EQ(way.keptOnUnit(), "") << c.name;
+                EXPECT_EQ(recordsLeft(), 1u) << c.name << ": on record for a later start";
+                break;
+            case End::StillThere:
+                EXPECT_EQ(outcome, Outcome::Cancelled) << c.name;
+                EXPECT_EQ(left.size(), 2u) << c.name << ": the cut is still there";
+                EXPECT_EQ(way.keptOnUnit().rfind("the unit will not delete presets/.rz4-upload-", 0), 0u)
+                    << c.name << ": " << way.keptOnUnit();
+                EXPECT_EQ(recordsLeft(), 0u) << c.name << ": said once, and dropped";
+                break;
+        }
+        if (c.end != End::Done)
+            EXPECT_EQ(unitFileBytes(_temp / "ftp/presets/Preset_7.preset"), "the slot before") << c.name;
     }
 }
 

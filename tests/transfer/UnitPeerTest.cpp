@@ -153,7 +153,8 @@ TEST_F(UnitPeerTest, EachKindOfUploadLandsUnderItsFinalNameOnAPlainUnitAndOnOneT
         std::vector<std::string> commands;
     };
     auto renamed = [](std::string const& name) {
-        return std::vector<std::string>{"STOR <temporary>", "RNFR <temporary>", "RNTO " + name};
+        return std::vector<std::string>{"STOR <temporary>", "SIZE <temporary>", "RNFR <temporary>",
+                                        "RNTO " + name};
     };
     // A session per handle: the preset's (which asks), the image's, the data files'.
     std::vector<std::string> full = {"USER rz4ftp", "RNFR presets/<temporary>"};
@@ -166,8 +167,9 @@ TEST_F(UnitPeerTest, EachKindOfUploadLandsUnderItsFinalNameOnAPlainUnitAndOnOneT
         {"plain",
          "127.0.27.2",
          {"--plain"},
-         {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_1.preset", "USER rz4ftp", "STOR updRZ4Tar",
-          "USER rz4ftp", "STOR a.zmt", "STOR b.zmt"}},
+         {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_1.preset", "SIZE Preset_1.preset",
+          "USER rz4ftp", "STOR updRZ4Tar", "SIZE updRZ4Tar", "USER rz4ftp", "STOR a.zmt", "SIZE a.zmt",
+          "STOR b.zmt", "SIZE b.zmt"}},
     };
     for (Case const& c : cases) {
         serve(c.host, c.options);
@@ -380,10 +382,10 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnASessionOfItsOwnWithNothingSentIntoARe
     // session of its own). Not done, the whole temporary is renamed on a session of its own; that
     // rename stalled too, the temporary is removed.
     const std::vector<std::string> stalled = {
-        "USER rz4ftp",      "RNFR presets/<temporary>", "STOR <temporary>",     "RNFR <temporary>",
-        "RNTO Preset_7.preset", "USER rz4ftp",          "USER rz4ftp",          "SIZE <temporary>",
-        "RNFR <temporary>", "RNTO Preset_7.preset",     "USER rz4ftp",          "DELE <temporary>",
-        "SIZE <temporary>"};
+        "USER rz4ftp",      "RNFR presets/<temporary>", "STOR <temporary>",     "SIZE <temporary>",
+        "RNFR <temporary>", "RNTO Preset_7.preset",     "USER rz4ftp",          "USER rz4ftp",
+        "SIZE <temporary>", "RNFR <temporary>",         "RNTO Preset_7.preset", "USER rz4ftp",
+        "DELE <temporary>", "SIZE <temporary>"};
     const Case cases[] = {
         {"226 held", "127.0.27.7", {"--hold-final", "60"}, true, held, true, true},
         {"226 held, one session",
@@ -550,13 +552,16 @@ TEST_F(UnitPeerTest, AnUploadTheUnitTakesNoOtherWayGoesOnceMoreUnderItsOwnNameAn
         bool remembered;  ///< the unit refuses the way as such: later uploads go straight
     };
     const std::vector<std::string> nameRefused = {"USER rz4ftp", "RNFR presets/<temporary>",
-                                                  "STOR <temporary>", "STOR Preset_7.preset"};
+                                                  "STOR <temporary>", "STOR Preset_7.preset",
+                                                  "SIZE Preset_7.preset"};
     const std::vector<std::string> rnfrRefused = {
-        "USER rz4ftp",      "RNFR presets/<temporary>", "STOR <temporary>",    "RNFR <temporary>",
-        "DELE <temporary>", "SIZE <temporary>",         "STOR Preset_7.preset"};
+        "USER rz4ftp",      "RNFR presets/<temporary>", "STOR <temporary>",
+        "SIZE <temporary>", "RNFR <temporary>",         "DELE <temporary>",
+        "SIZE <temporary>", "STOR Preset_7.preset",     "SIZE Preset_7.preset"};
     const std::vector<std::string> rntoRefused = {
-        "USER rz4ftp",          "RNFR presets/<temporary>", "STOR <temporary>", "RNFR <temporary>",
-        "RNTO Preset_7.preset", "DELE <temporary>",         "SIZE <temporary>", "STOR Preset_7.preset"};
+        "USER rz4ftp",          "RNFR presets/<temporary>", "STOR <temporary>", "SIZE <temporary>",
+        "RNFR <temporary>",     "RNTO Preset_7.preset",     "DELE <temporary>", "SIZE <temporary>",
+        "STOR Preset_7.preset", "SIZE Preset_7.preset"};
     // A refused RNTO may say no more than that this target may not be replaced by a rename: the
     // next upload renames again.
     const Case cases[] = {
@@ -601,10 +606,11 @@ TEST_F(UnitPeerTest, AnUploadTheUnitTakesNoOtherWayGoesOnceMoreUnderItsOwnNameAn
         std::vector<std::string> const all = fileCommands();
         std::vector<std::string> const secondUpload =
             c.remembered
-                ? std::vector<std::string>{"USER rz4ftp", "STOR Preset_8.preset"}
-                : std::vector<std::string>{"USER rz4ftp",          "STOR <temporary>", "RNFR <temporary>",
-                                           "RNTO Preset_8.preset", "DELE <temporary>", "SIZE <temporary>",
-                                           "STOR Preset_8.preset"};
+                ? std::vector<std::string>{"USER rz4ftp", "STOR Preset_8.preset", "SIZE Preset_8.preset"}
+                : std::vector<std::string>{
+                      "USER rz4ftp",      "STOR <temporary>",     "SIZE <temporary>",
+                      "RNFR <temporary>", "RNTO Preset_8.preset", "DELE <temporary>",
+                      "SIZE <temporary>", "STOR Preset_8.preset", "SIZE Preset_8.preset"};
         EXPECT_EQ(
             std::vector<std::string>(all.begin() + std::min(all.size(), c.firstUpload.size()), all.end()),
             secondUpload)
