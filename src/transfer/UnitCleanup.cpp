@@ -337,10 +337,10 @@ bool UnitCleanup::sweep() {
             std::vector<std::string> deletes;
             for (UnitUploadRecords::Record* record : doomed) deletes.push_back("DELE " + record->name());
             std::vector<long> replies;
+            std::vector<std::string> lines;
             std::string failure;
             long status = 0;
-            _judge.runCommands(folder, deletes, deadline, replies, failure, status);
-            std::string const lastRefusal = _judge.lastRefusalLine();
+            _judge.runCommands(folder, deletes, deadline, replies, failure, status, &lines);
             std::vector<std::string> doomedNames;
             for (UnitUploadRecords::Record* record : doomed) doomedNames.push_back(record->name());
             std::vector<UnitFileJudgement::Said> after = _judge.sizes(folder, doomedNames, deadline);
@@ -349,8 +349,10 @@ bool UnitCleanup::sweep() {
                 UnitUploadRecords::Record* record = doomed[i];
                 long const reply = replies[i];
                 if (reply == 0) continue;
+                // Each delete is read by its own reply: one folder's deletes may be refused apart.
+                std::string const& line = lines[i];
                 UnitFileJudgement::Said answer = after[i];
-                Meaning const meaning = unitreplies::meaningOf(reply, lastRefusal);
+                Meaning const meaning = unitreplies::meaningOf(reply, line);
                 if (answer.holds == Holds::Unknown ||
                     (answer.holds == Holds::No && meaning != Meaning::Positive)) {
                     UnitFileJudgement::Said listed =
@@ -358,8 +360,7 @@ bool UnitCleanup::sweep() {
                     listed.answered = listed.answered || answer.answered;
                     if (listed.holds == Holds::Yes || answer.holds == Holds::Unknown) answer = listed;
                 }
-                // Each reply's words are not kept apart: a refusal reads as the last one did.
-                Removal const removal = deleteOutcome(reply, lastRefusal, answer);
+                Removal const removal = deleteOutcome(reply, line, answer);
                 if (removal == Removal::Kept) {
                     if (!answer.answered) continue;
                     // Under the target's own name, a size of the whole or more is no cut of ours.
@@ -371,14 +372,14 @@ bool UnitCleanup::sweep() {
                     std::string busy;
                     if (meaning == Meaning::Passing) {
                         busy = "the unit refused to delete " + PeerText::escaped(folder + record->name()) +
-                               ", busy: " + replyText(reply, lastRefusal);
+                               ", busy: " + replyText(reply, line);
                         diag::infof("At %s:%ld, %s; asked again at the next start\n",
                                     PeerText::escaped(_host).c_str(), _port > 0 ? _port : 21L, busy.c_str());
                     }
                     undecidedHere.emplace_back(record, busy);
                     continue;
                 }
-                settle(record, removal, -1, reply, lastRefusal, folder, record->name());
+                settle(record, removal, -1, reply, line, folder, record->name());
             }
         }
         for (auto const& [record, busy] : undecidedHere) undecided(*record, busy, dropped, busyDropped);

@@ -86,9 +86,6 @@ long long sizeOfReply(std::string const& reply) {
     return at == reply.size() ? size : -1;
 }
 
-namespace {
-
-/// A decimal count of bytes, -1 for any other text.
 long long sizeField(std::string const& text) {
     if (text.empty() || text.size() > 18) return -1;
     long long size = 0;
@@ -98,6 +95,8 @@ long long sizeField(std::string const& text) {
     }
     return size;
 }
+
+namespace {
 
 /// One blank-separated field of a line and where it starts.
 struct Field {

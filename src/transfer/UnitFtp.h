@@ -28,6 +28,9 @@ std::string replyLine(char const* data, size_t size);
 /// " " and the text of `reply` ("450 File busy") when it is the final line of a reply with code
 /// `status`, escaped and, past kReplyTextBytes, cut on a whole character with "... (cut)"; else "".
 std::string replyTextOf(std::string const& reply, long status);
+/// A decimal count as a unit or a record writes it (digits only, at most 18 of them), -1 for any
+/// other text.
+long long sizeField(std::string const& text);
 /// The size an FTP "213" reply gives, -1 when it gives none that reads so.
 long long sizeOfReply(std::string const& reply);
 

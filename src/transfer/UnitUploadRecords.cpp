@@ -24,6 +24,7 @@
 
 #include "framework/io/FileLock.h"
 #include "framework/io/TemporaryFiles.h"
+#include "transfer/UnitFtp.h"
 
 namespace {
 
@@ -65,10 +66,6 @@ bool endsInSixteenHexDigits(std::string const& text, size_t from) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     }
     return true;
-}
-
-bool hasRecordBreakingCharacter(std::string const& text) {
-    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
 bool isRecordFileName(std::string const& name) {
@@ -169,8 +166,8 @@ std::string fieldsTextOf(RecordText const& record, long long held) {
 /// was sent from it; or none at all.
 bool sourceFits(UnitUploadRecords::Proof const& proof) {
     if (proof.sourcePath.empty()) return proof.sourceDigest.empty() && proof.sourceOffset == 0;
-    if (proof.sourcePath[0] != '/' || hasRecordBreakingCharacter(proof.sourcePath) ||
-        proof.sourceOffset < 0 || proof.sourceDigest.size() != 40)
+    if (proof.sourcePath[0] != '/' || unitftp::breaksCommand(proof.sourcePath) || proof.sourceOffset < 0 ||
+        proof.sourceDigest.size() != 40)
         return false;
     for (char c : proof.sourceDigest)
         if (hexDigit(c) < 0) return false;
@@ -192,13 +189,9 @@ bool parseSize(std::string const& text, long long& size) {
         size = -1;
         return true;
     }
-    if (text.empty() || text.size() > 18 || (text[0] == '0' && text.size() > 1)) return false;
-    size = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        size = size * 10 + (c - '0');
-    }
-    return true;
+    if (text.size() > 1 && text[0] == '0') return false;
+    size = unitftp::sizeField(text);
+    return size >= 0;
 }
 
 /// The sizes a record of `name` may hold: none for a temporary name; for a name of the target's
@@ -219,11 +212,9 @@ bool isRecordPort(long port) {
 /// forms loads without a proof.
 bool parseRecord(std::string const& text, long long held, RecordText& record) {
     if (text.find('\0') != std::string::npos || text.find('\r') != std::string::npos) return false;
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    if (start != text.size() || lines.empty()) return false;
+    // Every line, the last one too, ends in a line end; an empty one is kept, to fail its key.
+    if (text.empty() || text.back() != '\n') return false;
+    std::vector<std::string> const lines = unitftp::linesOf(text, unitftp::Lines::Every);
     std::vector<char const*> keys;
     std::string const& header = lines[0];
     if (header == kFirstRecordHeader) {
@@ -275,7 +266,7 @@ bool parseRecord(std::string const& text, long long held, RecordText& record) {
     bool const temporary = UnitUploadRecords::isTemporaryName(record.name);
     bool const hasBytes = held > 0;
     bool const hasSource = !record.proof.sourcePath.empty();
-    return !record.host.empty() && !hasRecordBreakingCharacter(record.host) && isRecordPort(record.port) &&
+    return !record.host.empty() && !unitftp::breaksCommand(record.host) && isRecordPort(record.port) &&
            UnitUploadRecords::isUnitFolder(record.unitFolder) &&
            UnitUploadRecords::isRecordName(record.name) && (header != kFirstRecordHeader || temporary) &&
            !(temporary && (hasBytes || hasSource)) &&
@@ -463,15 +454,26 @@ void closeDisk(Disk& disk) {
     disk.descriptor = -1;
 }
 
+/// Removes `disk`'s name (its temporary one until it is whole), keeping it open. Its guard held.
+void unlinkDisk(Disk& disk) {
+    if (disk.named) {
+        struct stat held {};
+        struct stat named {};
+        // Only the very file it holds: another record may have its name by now.
+        if (disk.descriptor >= 0 && ::fstat(disk.descriptor, &held) == 0 &&
+            ::lstat(disk.path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
+            ::unlink(disk.path.c_str());
+    } else if (!disk.temporary.empty()) {
+        ::unlink(disk.temporary.c_str());
+    }
+}
+
 /// Removes `disk`'s file while still locked, so no sweep can take it between its removal and the
 /// unlock, then closes it. Its guard held.
 void removeDisk(Disk& disk) {
     if (disk.descriptor < 0) return;
-    struct stat held {};
-    struct stat named {};
-    if (disk.named && ::fstat(disk.descriptor, &held) == 0 && ::lstat(disk.path.c_str(), &named) == 0 &&
-        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-        ::unlink(disk.path.c_str());
+    unlinkDisk(disk);
     closeDisk(disk);
 }
 
@@ -624,7 +626,7 @@ bool UnitUploadRecords::isRecordName(std::string const& name) {
 bool UnitUploadRecords::isUnitFolder(std::string const& folder) {
     if (folder.empty()) return true;
     // A leading "/" would name a folder outside the login's, where nothing of ours goes.
-    if (folder.back() != '/' || folder[0] == '/' || hasRecordBreakingCharacter(folder)) return false;
+    if (folder.back() != '/' || folder[0] == '/' || unitftp::breaksCommand(folder)) return false;
     // A part "." or ".." would let a record reach outside the folder it names.
     size_t start = 0;
     for (size_t end; (end = folder.find('/', start)) != std::string::npos; start = end + 1) {
@@ -674,7 +676,7 @@ UnitUploadRecords::Proof UnitUploadRecords::proofOfFile(int descriptor, long lon
     if (length <= 0 || path[0] != '/') return proof;
     std::string const source(path, size_t(length));
     std::string const digest = digestOf(descriptor, offset, size);
-    if (digest.empty() || hasRecordBreakingCharacter(source)) return proof;
+    if (digest.empty() || unitftp::breaksCommand(source)) return proof;
     proof.sourcePath = source;
     proof.sourceOffset = offset;
     proof.sourceDigest = digest;
@@ -755,15 +757,7 @@ void UnitUploadRecords::Record::gone() {
             // Its name goes now, so no later look at the folder finds it; its file closes once the
             // worker is done with it.
             _disk->goneAsked = true;
-            if (_disk->named) {
-                struct stat open {};
-                struct stat named {};
-                if (::fstat(_disk->descriptor, &open) == 0 && ::lstat(_disk->path.c_str(), &named) == 0 &&
-                    named.st_dev == open.st_dev && named.st_ino == open.st_ino)
-                    ::unlink(_disk->path.c_str());
-            } else if (!_disk->temporary.empty()) {
-                ::unlink(_disk->temporary.c_str());
-            }
+            unlinkDisk(*_disk);
         }
     }
     _disk.reset();
@@ -827,7 +821,7 @@ std::unique_ptr<UnitUploadRecords::Record> UnitUploadRecords::begin(std::string 
     long long const whole = temporaryName ? -1 : wholeSize;
     if (temporaryName) proof = Proof{};
     proof.held = 0;
-    if (where.empty() || host.empty() || hasRecordBreakingCharacter(host) || !isRecordPort(port) ||
+    if (where.empty() || host.empty() || unitftp::breaksCommand(host) || !isRecordPort(port) ||
         !isUnitFolder(unitFolder) || !isRecordName(name) || !sizesFit(name, whole, -1) ||
         !proofFits(proof, whole) || (!temporaryName && proof.bytes.empty() && proof.sourcePath.empty()) ||
         !withinPlaces(unitFolder, name, whole))

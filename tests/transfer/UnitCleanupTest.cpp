@@ -314,6 +314,37 @@ TEST_F(UnitCleanupTest, ARemovalTurnedAwayWithA530OfTooManyClientsAsksAgain) {
     EXPECT_EQ(recordsLeft(), 0u);
 }
 
+// --- A start's deletes of one folder, each read by its own reply ---
+
+// Two leftovers of one folder are deleted in one session; each delete is said and settled by its
+// own reply, whichever the unit refused as busy and whichever for good.
+TEST_F(UnitCleanupTest, EachDeleteOfAStartIsReadByItsOwnReply) {
+    for (bool busyFirst : {true, false}) {
+        std::string const busy = UnitUploadRecords::newTemporaryName();
+        std::string const denied = UnitUploadRecords::newTemporaryName();
+        serve("127.0.73.6", {"--dele-answer", busy + "=550 File busy.", "--dele-answer",
+                             denied + "=550 Permission denied."});
+        for (std::string const& name :
+             busyFirst ? std::vector<std::string>{busy, denied} : std::vector<std::string>{denied, busy}) {
+            std::ofstream(onUnit("presets/" + name)) << "part";
+            ASSERT_NE(UnitUploadRecords::begin(_peer->host(), _peer->port(), "presets/", name, -1), nullptr);
+        }
+        start();
+        EXPECT_TRUE(fs::exists(onUnit("presets/" + busy)));
+        EXPECT_TRUE(fs::exists(onUnit("presets/" + denied)));
+        // The refusal for good is said, its record dropped; the busy one waits for the next start.
+        std::vector<UnitNotices::Notice> const told = UnitNotices::take();
+        ASSERT_EQ(told.size(), 1u) << busyFirst;
+        EXPECT_EQ(told[0].text, UnitNotices::kNotDeletedText);
+        EXPECT_EQ(told[0].cause, "the unit will not delete presets/" + denied + ": 550 Permission denied.");
+        ASSERT_EQ(recordsLeft(), 1u) << busyFirst;
+        auto const left = UnitUploadRecords::leftovers(_peer->host(), _peer->port());
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0]->name(), busy);
+        EXPECT_EQ(left[0]->starts(), 1);
+    }
+}
+
 // Listings say a file is absent only where they name something: a name list of blank lines proves
 // nothing, as an empty one does not; a listing that showed the name before a delete speaks for it
 // after; a folder the unit refused to enter holds nothing.
