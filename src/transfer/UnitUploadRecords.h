@@ -112,6 +112,14 @@ public:
     /// be read, or the file goes on past them.
     static std::string digestOf(int descriptor, long long offset, long long size);
 
+    // --- When the unit last saw the upload ---
+    /// The unit's own time while an upload ran: a file the unit wrote after it (and the moments a
+    /// killed upload's last data may still take) is no cut of that upload.
+    struct UnitTime {
+        long long seconds = -1;  ///< the unit's time of the file being written (MDTM), -1 none
+        long long aliveMs = -1;  ///< how long after that the upload was still seen running
+    };
+
     // --- The folder ---
     /// Where records are kept from now on; "" (the default) keeps none. The folder must exist; it
     /// should be the user's own (0700).
@@ -154,6 +162,12 @@ public:
         Proof const& proof() const { return _proof; }
         /// The starts that reached the unit and could not decide the record.
         int starts() const { return _starts; }
+        /// The unit's time while the upload ran, as the record was last kept fresh.
+        UnitTime const& unitTime() const { return _unitTime; }
+        /// What keeps the record fresh while its upload runs, callable from any thread even after
+        /// the record ended (then it does nothing): with the unit's time (seconds, as MDTM gives
+        /// it) it notes that time; with -1, that the upload still runs. Written on the worker.
+        std::function<void(long long)> timeKeeper();
         /// One more start reached the unit and could not decide it; the count now (written on the
         /// worker).
         int countStart();
@@ -180,6 +194,7 @@ public:
         long long _wholeSize;
         long long _cutSize;
         int _starts;
+        UnitTime _unitTime;
         Proof _proof;
     };
 

@@ -345,6 +345,50 @@ TEST_F(UnitCleanupTest, EachDeleteOfAStartIsReadByItsOwnReply) {
     }
 }
 
+// A record that does not read whole is said, and the file it still names is asked about as a
+// record with no proof would be: a temporary name of ours goes, a name of the target's own stays.
+TEST_F(UnitCleanupTest, ADamagedRecordIsSaidAndTheFileItNamesAskedAbout) {
+    std::string const sent = unitpeer::noise(1000, 36);
+    struct Case {
+        const char* what;
+        bool temporary;
+        std::string (*damage)(std::string);
+        bool fileAfter;
+    };
+    const Case cases[] = {
+        {"a count of starts past its bound", true,
+         [](std::string text) { return text.replace(text.find("starts=0"), 8, "starts=5000"); }, false},
+        {"fields past the bound of a record's fields", true,
+         [](std::string text) { return text.replace(text.find("\nsource="), 0, std::string(5000, ' ')); },
+         false},
+        {"fewer bytes held than it says", false,
+         [](std::string text) { return text.substr(0, text.size() - 10); }, true},
+    };
+    for (Case const& c : cases) {
+        serve("127.0.73.7");
+        std::string const name = c.temporary ? UnitUploadRecords::newTemporaryName() : "Preset_5.preset";
+        std::ofstream(onUnit("presets/" + name), std::ios::binary) << sent.substr(0, 400);
+        if (c.temporary) {
+            ASSERT_NE(UnitUploadRecords::begin(_peer->host(), _peer->port(), "presets/", name, -1), nullptr);
+        } else {
+            ASSERT_NE(ownNameRecord(name, sent), nullptr);
+        }
+        ASSERT_EQ(recordsLeft(), 1u);
+        fs::path const record = fs::directory_iterator(_temp / "records")->path();
+        std::string const damaged = c.damage(readFile(record));
+        std::ofstream(record, std::ios::binary | std::ios::trunc) << damaged;
+        start();
+        EXPECT_EQ(fs::exists(onUnit("presets/" + name)), c.fileAfter) << c.what;
+        std::vector<UnitNotices::Notice> const told = UnitNotices::take();
+        ASSERT_GE(told.size(), 1u) << c.what;
+        EXPECT_EQ(told[0].text, UnitNotices::kUndecidedText) << c.what;
+        EXPECT_EQ(told[0].cause, "a record of the upload to presets/" + name +
+                                     " could not be read: the unit may keep it cut")
+            << c.what;
+        EXPECT_EQ(heard("DELE " + name), c.temporary ? 1u : 0u) << c.what;
+    }
+}
+
 // Listings say a file is absent only where they name something: a name list of blank lines proves
 // nothing, as an empty one does not; a listing that showed the name before a delete speaks for it
 // after; a folder the unit refused to enter holds nothing.
