@@ -325,10 +325,19 @@ bool UnitCleanup::sweep() {
         for (Start& start : starts) {
             askAgain(folder, start.record->name(), &start.sent, start.judged, deadline);
             if (start.descriptor >= 0) ::close(start.descriptor);
-            if (start.judged.whose == Whose::Ours) {
-                doomed.push_back(start.record);
-            } else {
+            if (start.judged.whose != Whose::Ours) {
                 judgedAtStart(*start.record, start.judged, undecidedHere);
+                continue;
+            }
+            // The start of what was sent, not growing, yet an earlier run's upload: ours only if
+            // the unit wrote it while that upload could have.
+            When const when = writtenWhileOurs(*start.record, deadline);
+            if (when == When::Ours) {
+                doomed.push_back(start.record);
+            } else if (when == When::After) {
+                start.record->gone();
+            } else if (when == When::Unsaid) {
+                cannotSayWhen(*start.record, start.judged.size);
             }
         }
         if (!doomed.empty() && TransferLimits::secondsUntil(deadline) > 0) {
@@ -404,6 +413,39 @@ bool UnitCleanup::sweep() {
                                                       : "")});
     }
     return reached;
+}
+
+UnitCleanup::When UnitCleanup::writtenWhileOurs(UnitUploadRecords::Record const& record,
+                                                Clock::time_point deadline) {
+    UnitUploadRecords::UnitTime const& ran = record.unitTime();
+    if (ran.seconds < 0) return When::Unsaid;
+    // The last moment the upload may have written: its last time seen running, and what a killed
+    // upload's last data and the next look at it (a second apart) may add.
+    long long const end = ran.seconds + (ran.aliveMs + 999) / 1000 + kLateSeconds;
+    UnitFileJudgement::Written const written =
+        _judge.writtenAt(record.unitFolder(), record.name(), deadline, end);
+    if (written.seconds < 0)
+        return TransferLimits::secondsUntil(deadline) <= 0 ? When::Stopped : When::Unsaid;
+    if (written.seconds >= end) {
+        diag::infof("The unit at %s:%ld wrote %s%s after our upload to it ended: not ours\n",
+                    PeerText::escaped(_host).c_str(), _port > 0 ? _port : 21L,
+                    PeerText::escaped(record.unitFolder()).c_str(), PeerText::escaped(record.name()).c_str());
+        return When::After;
+    }
+    // A listing's date (a minute, in the unit's own zone) never proves a file written in time.
+    return written.byListing ? When::Unsaid : When::Ours;
+}
+
+void UnitCleanup::cannotSayWhen(UnitUploadRecords::Record& record, long long size) {
+    std::string const cause = "the unit cannot say whether it wrote " +
+                              PeerText::escaped(record.unitFolder() + record.name()) +
+                              (size >= 0 ? " (" + bytesText(size) + ")" : std::string()) +
+                              " while our upload to it ran: it may keep a cut upload";
+    diag::errorf("The unit at %s:%ld: %s\n", PeerText::escaped(_host).c_str(), _port > 0 ? _port : 21L,
+                 cause.c_str());
+    UnitNotices::post({UnitNotices::kUndecidedText, cause});
+    // Kept, and asked again at the next start; said at each, and no more asked after the last.
+    if (record.countStart() >= kUndecidedStarts) record.gone();
 }
 
 std::vector<std::string> UnitCleanup::probeNames(UnitFileJudgement::FolderView const& view,

@@ -128,6 +128,21 @@ private:
                                                std::vector<UnitUploadRecords::Record*> const& records);
     /// The names of a name list asked when no long listing tells a file from a folder.
     static constexpr size_t kNameListProbes = 3;
+    /// Whether an earlier run's upload could have written its file when the unit last wrote it.
+    enum class When {
+        Ours,     ///< the unit wrote it while the upload could have
+        After,    ///< the unit wrote it after the upload ended: not ours
+        Unsaid,   ///< the unit, or the record, cannot say
+        Stopped,  ///< the bound ended the question
+    };
+    /// The seconds a killed upload's last data and the gap between two looks at it add to the
+    /// last unit time its record was kept fresh with.
+    static constexpr long long kLateSeconds = 3;
+    /// Asks the unit when it wrote the file of `record` and reads that against the record's time.
+    When writtenWhileOurs(UnitUploadRecords::Record const& record, Clock::time_point deadline);
+    /// Says that the unit may keep a cut upload in the file of `record` (`size` bytes, -1: unknown),
+    /// whose time cannot be read against the upload's: kept, and counted as an undecided start.
+    void cannotSayWhen(UnitUploadRecords::Record& record, long long size);
     /// Settles at a start a record whose file was judged `judged` (not Ours).
     void judgedAtStart(UnitUploadRecords::Record& record, Judged const& judged,
                        std::vector<std::pair<UnitUploadRecords::Record*, std::string>>& undecidedHere);

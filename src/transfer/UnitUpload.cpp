@@ -152,6 +152,7 @@ UnitUpload::Sent UnitUpload::sendOnce(bool temporary, Cut& cut) {
     if (temporary) rename = {"RNFR " + name, "RNTO " + t.unitName()};
     t.sendUnder(name, rename);
     t.onStoreBegan({});
+    _storeWatch.reset();
     if (t.cancelled()) _cancelledAt = t.cancelledAt();
     if (!temporary) {
         record = std::move(_ownNameRecord);
@@ -359,6 +360,9 @@ void UnitUpload::recordOwnNameUpload() {
     if (_ownNameRecord || t.sendSize() == 0) return;
     _ownNameRecord = UnitUploadRecords::begin(t.unitHost(), t.unitPort(), t.unitFolder(), t.unitName(),
                                               static_cast<long long>(t.sendSize()), std::move(_ownNameProof));
+    if (_ownNameRecord)
+        _storeWatch = std::make_unique<UnitStoreWatch>(t.unitHost(), t.unitPort(), t.unitFolder(),
+                                                       t.unitName(), _ownNameRecord->timeKeeper());
 }
 
 std::function<bool()> UnitUpload::stillWanted() {

@@ -30,6 +30,7 @@
 #include <string>
 
 #include "transfer/CurlTransfer.h"
+#include "transfer/UnitFileJudgement.h"
 #include "transfer/UnitUploadRecords.h"
 
 class UnitCleanup;
@@ -107,4 +108,6 @@ private:
     Clock::time_point _cancelledAt{};
     std::unique_ptr<UnitUploadRecords::Record> _ownNameRecord;
     UnitUploadRecords::Proof _ownNameProof;
+    /// Keeps the own name's record fresh with the unit's time while its STOR runs.
+    std::unique_ptr<UnitStoreWatch> _storeWatch;
 };

@@ -1,10 +1,16 @@
 // What is deleted from the unit, and what is left alone: a cut upload's removal asks what the unit
 // holds under the target's own name before any delete, and a start's removal of what earlier runs
 // left decides each record on what the unit said about that very file. Against the FTP stand-in.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -386,6 +392,116 @@ TEST_F(UnitCleanupTest, ADamagedRecordIsSaidAndTheFileItNamesAskedAbout) {
                                      " could not be read: the unit may keep it cut")
             << c.what;
         EXPECT_EQ(heard("DELE " + name), c.temporary ? 1u : 0u) << c.what;
+    }
+}
+
+// --- A later start reads a file's time against its upload's ---
+
+/// Sets the time the unit's clock gives `path` (the stand-in's clock is this machine's).
+void writtenAt(fs::path const& path, std::time_t when) {
+    struct timespec const times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// An earlier run's record, kept fresh with the unit's time while its upload ran, and the start of
+// what it sent under the slot's name: its own cut where the unit wrote the file while the upload
+// ran; another program's upload of the same start where the unit wrote it later. Only a file the
+// unit's MDTM places within the upload goes; one written later is spared; where the unit gives only
+// a listing's minute, or no time at all, nothing is deleted and the file is said.
+TEST_F(UnitCleanupTest, ALaterStartDeletesOnlyAFileTheUnitWroteWhileOurUploadRan) {
+    std::string const sent = unitpeer::noise(1000, 37);
+    std::vector<std::string> const mdtm;
+    std::vector<std::string> const listing{"--no-mdtm"};
+    std::vector<std::string> const neither{"--no-mdtm", "--list-names-only"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        long long writtenLater;  ///< seconds after the upload's last time that the unit wrote the file
+        bool fileAfter;
+        bool said;
+    };
+    const Case cases[] = {
+        {"our cut, by MDTM", mdtm, 0, false, false},
+        {"another program's upload, by MDTM", mdtm, 120, true, false},
+        {"our cut, by a listing's minute", listing, 0, true, true},
+        {"another program's upload, by a listing's minute", listing, 180, true, false},
+        {"our cut, no time", neither, 0, true, true},
+        {"another program's upload, no time", neither, 180, true, true},
+    };
+    for (Case const& c : cases) {
+        serve("127.0.73.8", c.options);
+        std::time_t const ran = std::time(nullptr);
+        fs::path const slot = onUnit("presets/Preset_5.preset");
+        std::ofstream(slot, std::ios::binary) << sent.substr(0, 36);
+        writtenAt(slot, ran + static_cast<std::time_t>(c.writtenLater));
+        {
+            auto record = ownNameRecord("Preset_5.preset", sent);
+            ASSERT_NE(record, nullptr) << c.what;
+            record->timeKeeper()(static_cast<long long>(ran));
+            UnitUploadRecords::flush();
+        }
+        start();
+        EXPECT_EQ(fs::exists(slot), c.fileAfter) << c.what;
+        if (c.fileAfter) EXPECT_EQ(readFile(slot), sent.substr(0, 36)) << c.what;
+        std::vector<UnitNotices::Notice> const told = UnitNotices::take();
+        if (c.said) {
+            ASSERT_EQ(told.size(), 1u) << c.what;
+            EXPECT_EQ(told[0].text, UnitNotices::kUndecidedText);
+            EXPECT_EQ(
+                told[0].cause,
+                "the unit cannot say whether it wrote presets/Preset_5.preset (36 bytes) while our upload "
+                "to it ran: it may keep a cut upload");
+            EXPECT_EQ(recordsLeft(), 1u) << c.what << ": kept for the next start";
+        } else {
+            EXPECT_TRUE(told.empty()) << c.what << ": " << told[0].cause;
+            EXPECT_EQ(recordsLeft(), 0u) << c.what;
+        }
+    }
+}
+
+// The app is killed a second into its upload of slot 5 under the slot's own name, its record on
+// disk and kept fresh with the unit's time. Another program then uploads the slot's own preset,
+// which starts alike, and pauses: the next start leaves it alone. With no other program, the next
+// start removes the cut.
+TEST_F(UnitCleanupTest, AnotherProgramsUploadAfterAKilledOneIsNotOurs) {
+    std::string const sent = unitpeer::noise(100000, 38);
+    for (bool another : {true, false}) {
+        serve("127.0.73.9", {"--refuse-command", "RNFR", "--refusal-code", "502", "--read-limit", "20000"});
+        std::string const host = _peer->host();
+        long const port = static_cast<long>(_peer->port());
+        pid_t const child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TransferLimits limits = TransferLimits::preset();
+            limits.deadlineSeconds = 60;
+            auto upload = CurlTransfer::unit(nullptr, host, port, "presets/Preset_5.preset", limits);
+            upload->send(sent.data(), sent.size());
+            UnitUpload(*upload).perform();
+            ::_exit(0);
+        }
+        // Killed once the watch of the upload gave the record the unit's time.
+        bool const fresh = rz4test::waitUntilPeerListens([&] {
+            if (recordsLeft() != 1) return false;
+            std::string const text = readFile(fs::directory_iterator(_temp / "records")->path());
+            size_t const at = text.find("\nunittime=");
+            return at != std::string::npos && text.compare(at + 10, 2, "-1") != 0;
+        });
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(fresh) << "the upload's record was never kept fresh";
+        fs::path const slot = onUnit("presets/Preset_5.preset");
+        ASSERT_TRUE(rz4test::waitUntilPeerListens([&] { return heard("QUIT") > 0 || fs::exists(slot); }));
+        if (another) {
+            // Written a while later (the stand-in's clock is this machine's, set ahead for it).
+            std::ofstream(slot, std::ios::binary | std::ios::trunc) << sent.substr(0, 36);
+            writtenAt(slot, std::time(nullptr) + 60);
+        }
+        start();
+        EXPECT_EQ(fs::exists(slot), another) << another;
+        if (another) EXPECT_EQ(readFile(slot), sent.substr(0, 36));
+        EXPECT_EQ(recordsLeft(), 0u) << another;
+        EXPECT_TRUE(UnitNotices::take().empty()) << another;
     }
 }
 

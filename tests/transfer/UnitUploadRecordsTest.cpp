@@ -641,9 +641,14 @@ TEST_F(UnitUploadRecordsTest, ARecordPastTheCapKeepsNoBytesAndTheFileItNamesIsSp
     rz4test::FtpPeer unit("127.0.28.61", dir.file("unit"), {});
     std::string const proven = unitpeer::noise(3000, 41);
     std::string const capped = unitpeer::noise(3000, 42);
-    ASSERT_NE(UnitUploadRecords::begin(unit.host(), unit.port(), "presets/", "Preset_1.preset", 3000, bytesOf(proven)),
-              nullptr);
-    UnitUploadRecords::flush();
+    {
+        auto record = UnitUploadRecords::begin(unit.host(), unit.port(), "presets/", "Preset_1.preset", 3000,
+                                               bytesOf(proven));
+        ASSERT_NE(record, nullptr);
+        // The unit's time while the upload ran, as the watch of the upload gives it.
+        record->timeKeeper()(static_cast<long long>(::time(nullptr)));
+        UnitUploadRecords::flush();
+    }
     // Another record takes all the room but a little (its file sparse: what counts is its size).
     std::string const filler = dir.file("upload-00000000000000f0");
     write(filler, "");
