@@ -603,7 +603,7 @@ void UnitCleanup::askAgain(std::string const& folder, std::string const& name, U
         judged.whose = Whose::Stopped;
         return;
     }
-    std::this_thread::sleep_until(at);
+    _judge.pauseUntil(at);
     long long const received = static_cast<long long>(judged.received);
     long long now = -1;
     // One session: the size where this unit's SIZE answers, else the bytes read once more.

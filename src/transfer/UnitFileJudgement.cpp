@@ -387,6 +387,14 @@ CurlTransfer::Outcome UnitFileJudgement::runCommands(std::string const& folder,
     return outcome;
 }
 
+void UnitFileJudgement::pauseUntil(Clock::time_point until) {
+    // In slices: the window draws through keepDrawing(), on this very thread.
+    for (Clock::time_point now = Clock::now(); now < until; now = Clock::now()) {
+        std::this_thread::sleep_until(std::min(until, now + kDrawEvery));
+        keepDrawing();
+    }
+}
+
 void UnitFileJudgement::keepDrawing() {
     if (_stillWanted && !_stillWanted()) _cancelled = true;
 }

@@ -154,6 +154,10 @@ public:
     std::string const& lastRefusalLine() const { return _lastRefusal; }
     /// A cancel was asked while a question ran.
     bool cancelled() const { return _cancelled; }
+    /// Waits until `until`, keeping the window drawing (a frame at least every kDrawEvery).
+    void pauseUntil(Clock::time_point until);
+    /// The longest a pause goes without letting the window draw.
+    static constexpr std::chrono::milliseconds kDrawEvery{20};
     /// The last question's session was turned away by a unit busy with another session of ours
     /// (sessionTurnedAway()): it said nothing of the file, and may take a session a little later.
     bool turnedAway() const { return _turnedAway; }
