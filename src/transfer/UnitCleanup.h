@@ -18,6 +18,11 @@
 // decides is kept for the next start and dropped, and said, by the second start that reaches the
 // unit after the one that made it; one whose delete the unit refused as busy is said so then. A
 // question cut by the bound itself decides nothing: the next start asks again.
+// At a start, the upload that wrote a file of the target's own name ended with an earlier run: the
+// start of what was sent there is a cut of ours only if the unit wrote it while that upload could
+// have, by the unit's own clock (its MDTM against the unit's time the record was kept fresh with).
+// A file written later is another program's and spared; one the unit cannot date within a second
+// (a listing's minute, or no time at all) is kept on record and said, never deleted.
 //
 // Made by an upload's way for one removal or one start's sweep, on that upload's handle; it stands
 // above the transfer and runs its questions through UnitFileJudgement. The thread of that upload.

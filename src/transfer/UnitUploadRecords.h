@@ -41,7 +41,9 @@
 // replaces it. A record without bytes (a temporary name's, an image's) is small and is on disk
 // before begin() returns, so a temporary name is recorded before its STOR goes.
 // A record also counts the starts that reached the unit and could not decide it (countStart): the
-// second such start drops it.
+// second such start drops it. A record of a name of the target's own is kept fresh while its upload
+// runs with the unit's own time of the file being written (UnitTime, timeKeeper()): another
+// program's upload to that name after ours ended is told apart by when the unit wrote it.
 // Records are read as untrusted: only a plain name (no "/", no control byte, no leading dot but our
 // temporary prefix) in a plain folder ever comes out of one, and a name of the target's own only with
 // the sizes that keep a whole file from being taken for the cut one; once the application has set its
@@ -216,6 +218,9 @@ public:
     /// removes the file from the unit and calls gone(), or drops the Record to try again later.
     /// Empty when no folder is set. Only the records' fields are read. A damaged record (no regular
     /// file of ours, too long, not in the record's form, holding fewer or more bytes than it says)
-    /// is never returned; one that is a regular file of ours is removed.
+    /// is never returned as it reads. One that is a regular file of ours is said (UnitNotices:
+    /// the unit may keep a cut upload); where its first fields still name this unit, a folder and
+    /// a name it may hold, it is returned with those alone (no proof, past every count of starts),
+    /// else removed.
     static std::vector<std::unique_ptr<Record>> leftovers(std::string const& host, long port);
 };

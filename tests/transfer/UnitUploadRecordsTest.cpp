@@ -594,6 +594,30 @@ TEST_F(UnitUploadRecordsTest, ARecordOfTheLastVersionWithItsBytesAsHexStillLoads
     }
 }
 
+/// The bytes the calling thread has written to files so far, by the kernel's count.
+long long writtenByThisThread() {
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    long long value = -1;
+    while (io >> key >> value)
+        if (key == "wchar:") return value;
+    return -1;
+}
+
+// The bytes of a record are written by the records' worker: the upload's thread, which begins the
+// record as the unit takes the STOR, never writes them itself.
+TEST_F(UnitUploadRecordsTest, ARecordOfBytesIsWrittenOffTheCallingThread) {
+    std::string const sent = unitpeer::noise(4u << 20, 51);
+    long long const before = writtenByThisThread();
+    ASSERT_GE(before, 0) << "no count of this thread's writes";
+    auto record = UnitUploadRecords::begin(kHost, kPort, "presets/", "Preset_7.preset",
+                                           static_cast<long long>(sent.size()), bytesOf(sent));
+    ASSERT_NE(record, nullptr);
+    UnitUploadRecords::flush();
+    EXPECT_LT(writtenByThisThread() - before, 4096) << "the bytes sent went through the calling thread";
+    EXPECT_EQ(keptBytes(*record), sent) << "yet the record keeps them all";
+}
+
 // A run killed while its record of bytes is written leaves either no record or a whole one: never
 // one that names the unit's file with a part of the bytes sent.
 TEST_F(UnitUploadRecordsTest, ARunKilledWhileItsRecordIsWrittenLeavesNoHalfRecord) {
