@@ -28,6 +28,7 @@
 #include "transfer/UnitAbilities.h"
 #include "transfer/UnitCleanup.h"
 #include "transfer/UnitFileJudgement.h"
+#include "transfer/UnitFtp.h"
 #include "transfer/UnitNotices.h"
 #include "transfer/UnitUpload.h"
 #include "transfer/UnitUploadRecords.h"
@@ -503,6 +504,57 @@ TEST_F(UnitCleanupTest, AnotherProgramsUploadAfterAKilledOneIsNotOurs) {
         EXPECT_EQ(recordsLeft(), 0u) << another;
         EXPECT_TRUE(UnitNotices::take().empty()) << another;
     }
+}
+
+// The unit's times as its replies and listings give them, read as UTC; a listing's date without a
+// year is read in the year nearest the time it is read against.
+TEST(UnitTimesTest, AFilesTimeIsReadFromMdtmAndFromAListingsDate) {
+    long long const dec16 = 1797395700;  // 2026-12-16 04:35:00 UTC
+    struct Mdtm {
+        const char* reply;
+        long long seconds;
+    };
+    const Mdtm replies[] = {
+        {"213 20261216043500", dec16},      {"213 20261216043500.123", dec16}, {"213 19700101000000", 0},
+        {"213 20240229120000", 1709208000}, {"213 20230229120000", -1},        {"213 2026121604350", -1},
+        {"550 No such file.", -1},          {"213 20261216043500.", -1},       {"213 2026121604350x", -1},
+    };
+    for (Mdtm const& c : replies) EXPECT_EQ(unitftp::timeOfMdtmReply(c.reply), c.seconds) << c.reply;
+
+    struct Dated {
+        const char* date;
+        long long near;
+        bool reads;
+        long long seconds;
+        long long span;
+    };
+    const Dated dates[] = {
+        {"Dec 16 04:35", dec16, true, dec16, 60},
+        // Read in the year nearest: a January date read in December is next year's.
+        {"Jan 01 00:00", dec16, true, 1798761600, 60},
+        {"Dec 16 2026", dec16, true, dec16 - (4 * 3600 + 35 * 60), 86400},
+        {"12-16-26 04:35AM", dec16, true, dec16, 60},
+        {"12-16-26 04:35PM", dec16, true, dec16 + 12 * 3600, 60},
+        {"12-16-2026 16:35", dec16, true, dec16 + 12 * 3600, 60},
+        {"Foo 16 04:35", dec16, false, 0, 0},
+        {"Dec 32 04:35", dec16, false, 0, 0},
+        {"Dec 16 24:35", dec16, false, 0, 0},
+        {"", dec16, false, 0, 0},
+    };
+    for (Dated const& c : dates) {
+        long long seconds = 0;
+        long long span = 0;
+        ASSERT_EQ(unitftp::timeOfListedDate(c.date, c.near, seconds, span), c.reads) << c.date;
+        if (!c.reads) continue;
+        EXPECT_EQ(seconds, c.seconds) << c.date;
+        EXPECT_EQ(span, c.span) << c.date;
+    }
+    // A long listing's line gives its date.
+    unitftp::ReadListing const read =
+        unitftp::readListing("-rw-r--r--    1 ftp      ftp            36 Dec 16 04:35 Preset_5.preset\r\n",
+                             unitftp::Form::LongListing);
+    ASSERT_EQ(read.entries.size(), 1u);
+    EXPECT_EQ(read.entries[0].date, "Dec 16 04:35");
 }
 
 // Listings say a file is absent only where they name something: a name list of blank lines proves
