@@ -1,7 +1,8 @@
 // What records of uploads from memory cost, against pyftpdlib on loopback as the unit.
 //
 // StartWithRecords: a start with N records of cut uploads under the target's own name, each
-// keeping the largest proof (16 MiB sent), the unit holding the first MiB of each. Measured on the
+// keeping the largest proof (16 MiB sent) and the unit's time while its upload ran, the unit
+// holding the first MiB of each, written then. Measured on the
 // calling thread, which is the window's: the time to the first transfer (a name list, with the
 // sweep before it), the peak memory of the process during it (VmHWM, reset before), the longest
 // stretch between two calls of the transfer's progress function (which draws the window's frames
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -102,6 +104,9 @@ public:
                 UnitUploadRecords::proofOfBytes(reinterpret_cast<unsigned char const*>(sent.data()),
                                                 sent.size()));
             if (!record) throw std::runtime_error("no record was made");
+            // The unit's time while the upload ran, as its watch gives it (the stand-in's clock is
+            // this machine's): the cuts are the unit's writes of that upload.
+            record->timeKeeper()(static_cast<long long>(std::time(nullptr)));
         }
         settleWrites<UnitUploadRecords>(0);
     }
@@ -157,7 +162,14 @@ void StartWithRecords(benchmark::State& state) {
     }
 }
 
-BENCHMARK(StartWithRecords)->ArgName("records")->Arg(0)->Arg(3)->Arg(30)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(StartWithRecords)
+    ->ArgName("records")
+    ->Arg(0)
+    ->Arg(3)
+    ->Arg(4)
+    ->Arg(30)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 void WriteOneRecord(benchmark::State& state) {
     Scratch scratch;

@@ -344,10 +344,19 @@ bool UnitCleanup::sweep() {
         for (Start& start : starts) {
             askAgain(folder, start.record->name(), &start.sent, start.judged, deadline);
             if (start.descriptor >= 0) ::close(start.descriptor);
-            if (start.judged.whose == Whose::Ours) {
-                doomed.push_back(start.record);
-            } else {
+            if (start.judged.whose != Whose::Ours) {
                 judgedAtStart(*start.record, start.judged, undecidedHere);
+                continue;
+            }
+            // The start of what was sent, not growing, yet an earlier run's upload: ours only if
+            // the unit wrote it while that upload could have.
+            When const when = writtenWhileOurs(*start.record, deadline);
+            if (when == When::Ours) {
+                doomed.push_back(start.record);
+            } else if (when == When::After) {
+                start.record->gone();
+            } else if (when == When::Unsaid) {
+                cannotSayWhen(*start.record, start.judged.size);
             }
         }
         if (!doomed.empty() && TransferLimits::secondsUntil(deadline) > 0) {
@@ -356,10 +365,10 @@ bool UnitCleanup::sweep() {
             std::vector<std::string> deletes;
             for (UnitUploadRecords::Record* record : doomed) deletes.push_back("DELE " + record->name());
             std::vector<long> replies;
+            std::vector<std::string> lines;
             std::string failure;
             long status = 0;
-            _judge.runCommands(folder, deletes, deadline, replies, failure, status);
-            std::string const lastRefusal = _judge.lastRefusalLine();
+            _judge.runCommands(folder, deletes, deadline, replies, failure, status, &lines);
             std::vector<std::string> doomedNames;
             for (UnitUploadRecords::Record* record : doomed) doomedNames.push_back(record->name());
             std::vector<UnitFileJudgement::Said> after = _judge.sizes(folder, doomedNames, deadline);
@@ -368,8 +377,10 @@ bool UnitCleanup::sweep() {
                 UnitUploadRecords::Record* record = doomed[i];
                 long const reply = replies[i];
                 if (reply == 0) continue;
+                // Each delete is read by its own reply: one folder's deletes may be refused apart.
+                std::string const& line = lines[i];
                 UnitFileJudgement::Said answer = after[i];
-                Meaning const meaning = unitreplies::meaningOf(reply, lastRefusal);
+                Meaning const meaning = unitreplies::meaningOf(reply, line);
                 if (answer.holds == Holds::Unknown ||
                     (answer.holds == Holds::No && meaning != Meaning::Positive)) {
                     UnitFileJudgement::Said listed =
@@ -377,8 +388,7 @@ bool UnitCleanup::sweep() {
                     listed.answered = listed.answered || answer.answered;
                     if (listed.holds == Holds::Yes || answer.holds == Holds::Unknown) answer = listed;
                 }
-                // Each reply's words are not kept apart: a refusal reads as the last one did.
-                Removal const removal = deleteOutcome(reply, lastRefusal, answer);
+                Removal const removal = deleteOutcome(reply, line, answer);
                 if (removal == Removal::Kept) {
                     if (!answer.answered) continue;
                     // Under the target's own name, a size of the whole or more is no cut of ours.
@@ -390,14 +400,14 @@ bool UnitCleanup::sweep() {
                     std::string busy;
                     if (meaning == Meaning::Passing) {
                         busy = "the unit refused to delete " + PeerText::escaped(folder + record->name()) +
-                               ", busy: " + replyText(reply, lastRefusal);
+                               ", busy: " + replyText(reply, line);
                         diag::infof("At %s:%ld, %s; asked again at the next start\n",
                                     PeerText::escaped(_host).c_str(), _port > 0 ? _port : 21L, busy.c_str());
                     }
                     undecidedHere.emplace_back(record, busy);
                     continue;
                 }
-                settle(record, removal, -1, reply, lastRefusal, folder, record->name());
+                settle(record, removal, -1, reply, line, folder, record->name());
             }
         }
         for (auto const& [record, busy] : undecidedHere) undecided(*record, busy, dropped, busyDropped);
@@ -422,6 +432,39 @@ bool UnitCleanup::sweep() {
                                                       : "")});
     }
     return reached;
+}
+
+UnitCleanup::When UnitCleanup::writtenWhileOurs(UnitUploadRecords::Record const& record,
+                                                Clock::time_point deadline) {
+    UnitUploadRecords::UnitTime const& ran = record.unitTime();
+    if (ran.seconds < 0) return When::Unsaid;
+    // The last moment the upload may have written: its last time seen running, and what a killed
+    // upload's last data and the next look at it (a second apart) may add.
+    long long const end = ran.seconds + (ran.aliveMs + 999) / 1000 + kLateSeconds;
+    UnitFileJudgement::Written const written =
+        _judge.writtenAt(record.unitFolder(), record.name(), deadline, end);
+    if (written.seconds < 0)
+        return TransferLimits::secondsUntil(deadline) <= 0 ? When::Stopped : When::Unsaid;
+    if (written.seconds >= end) {
+        diag::infof("The unit at %s:%ld wrote %s%s after our upload to it ended: not ours\n",
+                    PeerText::escaped(_host).c_str(), _port > 0 ? _port : 21L,
+                    PeerText::escaped(record.unitFolder()).c_str(), PeerText::escaped(record.name()).c_str());
+        return When::After;
+    }
+    // A listing's date (a minute, in the unit's own zone) never proves a file written in time.
+    return written.byListing ? When::Unsaid : When::Ours;
+}
+
+void UnitCleanup::cannotSayWhen(UnitUploadRecords::Record& record, long long size) {
+    std::string const cause = "the unit cannot say whether it wrote " +
+                              PeerText::escaped(record.unitFolder() + record.name()) +
+                              (size >= 0 ? " (" + bytesText(size) + ")" : std::string()) +
+                              " while our upload to it ran: it may keep a cut upload";
+    diag::errorf("The unit at %s:%ld: %s\n", PeerText::escaped(_host).c_str(), _port > 0 ? _port : 21L,
+                 cause.c_str());
+    UnitNotices::post({UnitNotices::kUndecidedText, cause});
+    // Kept, and asked again at the next start; said at each, and no more asked after the last.
+    if (record.countStart() >= kUndecidedStarts) record.gone();
 }
 
 std::vector<std::string> UnitCleanup::probeNames(UnitFileJudgement::FolderView const& view,

@@ -19,6 +19,11 @@
 // decides is kept for the next start and dropped, and said, by the second start that reaches the
 // unit after the one that made it; one whose delete the unit refused as busy is said so then. A
 // question cut by the bound itself decides nothing: the next start asks again.
+// At a start, the upload that wrote a file of the target's own name ended with an earlier run: the
+// start of what was sent there is a cut of ours only if the unit wrote it while that upload could
+// have, by the unit's own clock (its MDTM against the unit's time the record was kept fresh with).
+// A file written later is another program's and spared; one the unit cannot date within a second
+// (a listing's minute, or no time at all) is kept on record and said, never deleted.
 //
 // Made by an upload's way for one removal or one start's sweep, on that upload's handle; it stands
 // above the transfer and runs its questions through UnitFileJudgement. The thread of that upload.
@@ -149,6 +154,21 @@ private:
                                                std::vector<UnitUploadRecords::Record*> const& records);
     /// The names of a name list asked when no long listing tells a file from a folder.
     static constexpr size_t kNameListProbes = 3;
+    /// Whether an earlier run's upload could have written its file when the unit last wrote it.
+    enum class When {
+        Ours,     ///< the unit wrote it while the upload could have
+        After,    ///< the unit wrote it after the upload ended: not ours
+        Unsaid,   ///< the unit, or the record, cannot say
+        Stopped,  ///< the bound ended the question
+    };
+    /// The seconds a killed upload's last data and the gap between two looks at it add to the
+    /// last unit time its record was kept fresh with.
+    static constexpr long long kLateSeconds = 3;
+    /// Asks the unit when it wrote the file of `record` and reads that against the record's time.
+    When writtenWhileOurs(UnitUploadRecords::Record const& record, Clock::time_point deadline);
+    /// Says that the unit may keep a cut upload in the file of `record` (`size` bytes, -1: unknown),
+    /// whose time cannot be read against the upload's: kept, and counted as an undecided start.
+    void cannotSayWhen(UnitUploadRecords::Record& record, long long size);
     /// Settles at a start a record whose file was judged `judged` (not Ours).
     void judgedAtStart(UnitUploadRecords::Record& record, Judged const& judged,
                        std::vector<std::pair<UnitUploadRecords::Record*, std::string>>& undecidedHere);

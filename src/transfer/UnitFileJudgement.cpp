@@ -7,10 +7,14 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "transfer/CurlHandle.h"
 
 #include "transfer/CurlEngine.h"
 #include "transfer/UnitAbilities.h"
@@ -472,4 +476,84 @@ UnitFileJudgement::Said UnitFileJudgement::judgeSize(long code, std::string cons
 
 bool UnitFileJudgement::folderRefused(long code, std::string const& line) {
     return unitreplies::meaningOf(code, line) == unitreplies::Meaning::Refused;
+}
+
+// --- When the unit wrote a file ---
+
+UnitFileJudgement::Written UnitFileJudgement::mdtm(std::string const& folder, std::string const& name,
+                                                   Clock::time_point deadline) {
+    std::vector<long> replies;
+    std::vector<std::string> lines;
+    std::string failure;
+    long status = 0;
+    runCommands(folder, {"MDTM " + name}, deadline, replies, failure, status, &lines);
+    Written written;
+    if (!replies.empty() && replies[0] == 213) {
+        written.seconds = unitftp::timeOfMdtmReply(lines[0]);
+        written.span = 1;
+    }
+    if (written.seconds < 0) written.span = 0;
+    return written;
+}
+
+UnitFileJudgement::Written UnitFileJudgement::writtenAt(std::string const& folder, std::string const& name,
+                                                        Clock::time_point deadline, long long near) {
+    Written written = mdtm(folder, name, deadline);
+    if (written.seconds >= 0 || _turnedAway || TransferLimits::secondsUntil(deadline) <= 0) return written;
+    // No MDTM: the date a long listing gives the file, where it gives one.
+    FolderView const& view = listings(folder, deadline);
+    for (char const* form : {"LIST -a", "LIST"}) {
+        Listing const* listing = view.form(form);
+        if (!listing || !listing->came) continue;
+        for (unitftp::Entry const& entry :
+             unitftp::readListing(listing->text, unitftp::Form::LongListing).entries) {
+            if (entry.name != name || entry.date.empty()) continue;
+            if (unitftp::timeOfListedDate(entry.date, near, written.seconds, written.span)) {
+                written.byListing = true;
+                return written;
+            }
+        }
+    }
+    return Written{};
+}
+
+// --- The watch of an upload ---
+
+struct UnitStoreWatch::State {
+    std::mutex guard;
+    std::condition_variable wake;
+    bool stopping = false;  ///< guarded by guard
+    std::thread thread;
+};
+
+UnitStoreWatch::UnitStoreWatch(std::string host, long port, std::string folder, std::string name,
+                               std::function<void(long long)> keeper)
+    : _state(std::make_shared<State>()) {
+    State* const state = _state.get();
+    state->thread = std::thread([state, host = std::move(host), port, folder = std::move(folder),
+                                 name = std::move(name), keeper = std::move(keeper)] {
+        CurlHandle handle = CurlHandle::make();
+        {
+            // An upload that ends within the first moment costs the unit no session of the watch.
+            std::unique_lock<std::mutex> held(state->guard);
+            if (state->wake.wait_for(held, kFirstLook, [state] { return state->stopping; })) return;
+        }
+        for (;;) {
+            UnitFileJudgement judge(handle.get(), host, port);
+            UnitFileJudgement::Written const written =
+                judge.mdtm(folder, name, UnitFileJudgement::Clock::now() + kQuestionBound);
+            keeper(written.seconds);
+            std::unique_lock<std::mutex> held(state->guard);
+            if (state->wake.wait_for(held, kEvery, [state] { return state->stopping; })) return;
+        }
+    });
+}
+
+UnitStoreWatch::~UnitStoreWatch() {
+    {
+        std::lock_guard<std::mutex> held(_state->guard);
+        _state->stopping = true;
+        _state->wake.notify_all();
+    }
+    _state->thread.join();
 }

@@ -35,6 +35,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,17 @@ public:
     Compared compare(std::string const& folder, std::string const& name, Sent const& sent,
                      Clock::time_point deadline, std::function<bool(unsigned long long)> progress = {});
 
+    /// When the unit last wrote a file, by its own clock (UTC seconds since 1970).
+    struct Written {
+        long long seconds = -1;  ///< -1: the unit did not say
+        long long span = 0;      ///< the seconds it stands for: 1 by MDTM, 60 or a day by a listing
+        bool byListing = false;  ///< read from a listing's date (its zone and year are the unit's guess)
+    };
+    /// The unit's time of `folder` + `name`: MDTM, else the date a long listing of the folder gives
+    /// it, a date without a year read in the year nearest `near`.
+    Written writtenAt(std::string const& folder, std::string const& name, Clock::time_point deadline,
+                      long long near);
+
     // --- Many files of one folder ---
     /// SIZE of each of `names` in `folder`, in one session: each answer as size() reads it (the
     /// size itself is not kept: Yes with -1).
@@ -173,6 +185,10 @@ private:
     /// Notes how a question's session ended: turned away, its folder refused.
     void noteSession(CurlTransfer const& run);
 
+    friend class UnitStoreWatch;
+    /// MDTM alone, on a session of its own.
+    Written mdtm(std::string const& folder, std::string const& name, Clock::time_point deadline);
+
     CURL* _handle;
     std::string _host;
     long _port;
@@ -182,4 +198,32 @@ private:
     bool _folderRefused = false;  ///< the last question's CWD was refused
     std::string _lastRefusal;
     std::map<std::string, FolderView> _views;
+};
+
+// UnitStoreWatch: while an upload under the target's own name runs, asks the unit, on sessions of
+// its own, the time of the file being written (MDTM) about once a second and keeps the upload's
+// record fresh with it (UnitUploadRecords::Record::timeKeeper()): a later start reads a file's time
+// against it. A unit that takes one session per client, or has no MDTM, gives no time: the record
+// then says none. Made and ended by the upload's thread; it asks on a thread of its own.
+class UnitStoreWatch {
+public:
+    /// Watches `folder` + `name` on `host`:`port`, giving each time to `keeper` (-1: the upload
+    /// still runs, no new time).
+    UnitStoreWatch(std::string host, long port, std::string folder, std::string name,
+                   std::function<void(long long)> keeper);
+    /// Ends the watch, waiting for a question under way (within its short bound).
+    ~UnitStoreWatch();
+    UnitStoreWatch(UnitStoreWatch const&) = delete;
+    UnitStoreWatch& operator=(UnitStoreWatch const&) = delete;
+
+    /// Before the first question.
+    static constexpr std::chrono::milliseconds kFirstLook{500};
+    /// Between two questions.
+    static constexpr std::chrono::milliseconds kEvery{1000};
+    /// The bound of one question: a watch never holds the upload's end longer.
+    static constexpr std::chrono::milliseconds kQuestionBound{1500};
+
+private:
+    struct State;
+    std::shared_ptr<State> _state;
 };

@@ -55,6 +55,129 @@ std::string replyTextOf(std::string const& reply, long status) {
     return " " + PeerText::escaped(text.substr(0, end)) + "... (cut)";
 }
 
+namespace {
+
+/// `digits` decimal digits of `text` from `at`, -1 when they are not all digits.
+long long digitsAt(std::string const& text, size_t at, size_t digits) {
+    if (at + digits > text.size()) return -1;
+    return sizeField(text.substr(at, digits));
+}
+
+/// Seconds since 1970 of a UTC date and time, by the civil calendar; -1 for one that is none.
+long long utcSeconds(long long year, long long month, long long day, long long hour, long long minute,
+                     long long second) {
+    static int const days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool const leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > days[month - 1] + (month == 2 && leap ? 1 : 0) || hour > 23 || minute > 59 || second > 60)
+        return -1;
+    // Days from 1970-01-01 to the first of March before the date, counted from year 0.
+    long long const y = year - (month <= 2 ? 1 : 0);
+    long long const era = y / 400;
+    long long const yoe = y - era * 400;
+    long long const doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    long long const doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    long long const daysSince = era * 146097 + doe - 719468;
+    return daysSince * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+}  // namespace
+
+long long timeOfMdtmReply(std::string const& reply) {
+    if (reply.compare(0, 4, "213 ") != 0) return -1;
+    std::string text = reply.substr(4);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    size_t const dot = text.find('.');
+    if (dot != std::string::npos) {
+        if (dot + 1 >= text.size() || sizeField(text.substr(dot + 1)) < 0) return -1;
+        text.resize(dot);
+    }
+    if (text.size() != 14 || sizeField(text) < 0) return -1;
+    return utcSeconds(digitsAt(text, 0, 4), digitsAt(text, 4, 2), digitsAt(text, 6, 2), digitsAt(text, 8, 2),
+                      digitsAt(text, 10, 2), digitsAt(text, 12, 2));
+}
+
+bool timeOfListedDate(std::string const& date, long long near, long long& seconds, long long& span) {
+    static char const* const months[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                         "jul", "aug", "sep", "oct", "nov", "dec"};
+    std::vector<std::string> parts;
+    for (size_t at = 0; at < date.size();) {
+        size_t end = date.find(' ', at);
+        if (end == std::string::npos) end = date.size();
+        if (end > at) parts.push_back(date.substr(at, end - at));
+        at = end + 1;
+    }
+    auto clockOf = [](std::string const& text, long long& hour, long long& minute) {
+        size_t const colon = text.find(':');
+        if (colon == std::string::npos || colon == 0 || colon > 2 || text.size() - colon - 1 != 2)
+            return false;
+        hour = sizeField(text.substr(0, colon));
+        minute = sizeField(text.substr(colon + 1));
+        return hour >= 0 && minute >= 0;
+    };
+    if (parts.size() == 3) {
+        // "Dec 16 04:15" (this half year) or "Dec 16 2025".
+        long long month = 0;
+        for (int i = 0; i < 12; ++i) {
+            std::string lower = parts[0];
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (lower == months[i]) month = i + 1;
+        }
+        long long const day = sizeField(parts[1]);
+        if (month == 0 || day < 1) return false;
+        long long hour = 0;
+        long long minute = 0;
+        if (clockOf(parts[2], hour, minute)) {
+            // No year: the one that puts the time nearest the one it is read against.
+            long long const nearYear = 1970 + near / 31556952;
+            seconds = -1;
+            for (long long year = nearYear - 1; year <= nearYear + 1; ++year) {
+                long long const at = utcSeconds(year, month, day, hour, minute, 0);
+                if (at >= 0 && (seconds < 0 || std::llabs(at - near) < std::llabs(seconds - near)))
+                    seconds = at;
+            }
+            span = 60;
+            return seconds >= 0;
+        }
+        long long const year = parts[2].size() == 4 ? sizeField(parts[2]) : -1;
+        seconds = utcSeconds(year, month, day, 0, 0, 0);
+        span = 86400;
+        return seconds >= 0;
+    }
+    if (parts.size() == 2) {
+        // "12-16-26 04:15AM": month, day, a year of two or four digits, a twelve-hour clock.
+        std::string const& when = parts[0];
+        std::string clock = parts[1];
+        long long const month = digitsAt(when, 0, 2);
+        long long const day = digitsAt(when, 3, 2);
+        long long year = when.size() == 8    ? digitsAt(when, 6, 2)
+                         : when.size() == 10 ? digitsAt(when, 6, 4)
+                                             : -1;
+        if (when.size() < 8 || when[2] != '-' || when[5] != '-' || year < 0) return false;
+        if (when.size() == 8) year += year < 70 ? 2000 : 1900;
+        long long hour = 0;
+        long long minute = 0;
+        bool pm = false;
+        bool twelve = false;
+        if (clock.size() > 2 &&
+            (clock.substr(clock.size() - 2) == "AM" || clock.substr(clock.size() - 2) == "PM")) {
+            pm = clock.substr(clock.size() - 2) == "PM";
+            twelve = true;
+            clock.resize(clock.size() - 2);
+        }
+        if (!clockOf(clock, hour, minute)) return false;
+        if (twelve) {
+            if (hour < 1 || hour > 12) return false;
+            hour = hour % 12 + (pm ? 12 : 0);
+        }
+        seconds = utcSeconds(year, month, day, hour, minute, 0);
+        span = 60;
+        return seconds >= 0;
+    }
+    return false;
+}
+
 long long sizeOfReply(std::string const& reply) {
     size_t at = 0;
     auto blanks = [&] {
@@ -86,9 +209,6 @@ long long sizeOfReply(std::string const& reply) {
     return at == reply.size() ? size : -1;
 }
 
-namespace {
-
-/// A decimal count of bytes, -1 for any other text.
 long long sizeField(std::string const& text) {
     if (text.empty() || text.size() > 18) return -1;
     long long size = 0;
@@ -98,6 +218,8 @@ long long sizeField(std::string const& text) {
     }
     return size;
 }
+
+namespace {
 
 /// One blank-separated field of a line and where it starts.
 struct Field {
@@ -165,6 +287,7 @@ bool readLongLine(std::string const& line, Entry& entry, bool& skip) {
             if (arrow != std::string::npos) entry.name.resize(arrow);
         }
         entry.size = fields[0].text[0] == '-' ? sizeField(fields[sizeAt].text) : -1;
+        entry.date = fields[sizeAt + 1].text + " " + fields[sizeAt + 2].text + " " + fields[sizeAt + 3].text;
         return true;
     }
     // DOS form: "01-01-24  12:00AM  4001406 updRZ4Tar" or "<DIR>" in place of the size.
@@ -177,6 +300,7 @@ bool readLongLine(std::string const& line, Entry& entry, bool& skip) {
         if (first == std::string::npos) return false;
         entry.name = entry.name.substr(first);
         entry.size = fields[2].text == "<DIR>" ? -1 : sizeField(fields[2].text);
+        entry.date = fields[0].text + " " + fields[1].text;
         return true;
     }
     return false;

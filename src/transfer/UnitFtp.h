@@ -28,6 +28,12 @@ std::string replyLine(char const* data, size_t size);
 /// " " and the text of `reply` ("450 File busy") when it is the final line of a reply with code
 /// `status`, escaped and, past kReplyTextBytes, cut on a whole character with "... (cut)"; else "".
 std::string replyTextOf(std::string const& reply, long status);
+/// A decimal count as a unit or a record writes it (digits only, at most 18 of them), -1 for any
+/// other text.
+long long sizeField(std::string const& text);
+/// The time an MDTM "213" reply gives ("213 20261216041503", maybe with a fraction after a "."),
+/// read as UTC: seconds since 1970; -1 when it gives none that reads so.
+long long timeOfMdtmReply(std::string const& reply);
 /// The size an FTP "213" reply gives, -1 when it gives none that reads so.
 long long sizeOfReply(std::string const& reply);
 
@@ -49,7 +55,12 @@ enum class Form {
 struct Entry {
     std::string name;
     long long size = -1;  ///< a plain file's size where the line gives one, else -1
+    std::string date;     ///< a long line's date as given ("Dec 16 04:15", "Dec 16 2025", "12-16-26 04:15AM")
 };
+/// The time a long listing's `date` gives, read as UTC, in the year that puts it nearest to
+/// `near` where it gives none: `seconds` since 1970 and the `span` of seconds it stands for (60
+/// for a time of day, a day for a date alone). False for a date that does not read so.
+bool timeOfListedDate(std::string const& date, long long near, long long& seconds, long long& span);
 /// A listing as read: its entries ("." and ".." left out) and whether every line was understood.
 struct ReadListing {
     std::vector<Entry> entries;

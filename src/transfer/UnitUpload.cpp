@@ -154,6 +154,7 @@ void UnitUpload::sendOnce(bool temporary, Cut& cut) {
     // The rename is not sent behind the STOR: it waits for the unit's word that it holds the whole.
     t.sendUnder(CurlTransfer::UploadKey(), name, {});
     t.onStoreBegan({});
+    _storeWatch.reset();
     if (t.cancelled()) _cancelledAt = t.cancelledAt();
     if (!temporary) {
         record = std::move(_ownNameRecord);
@@ -438,6 +439,9 @@ void UnitUpload::recordOwnNameUpload() {
     if (_ownNameRecord || t.sendSize() == 0) return;
     _ownNameRecord = UnitUploadRecords::begin(t.unitHost(), t.unitPort(), t.unitFolder(), t.unitName(),
                                               static_cast<long long>(t.sendSize()), std::move(_ownNameProof));
+    if (_ownNameRecord)
+        _storeWatch = std::make_unique<UnitStoreWatch>(t.unitHost(), t.unitPort(), t.unitFolder(),
+                                                       t.unitName(), _ownNameRecord->timeKeeper());
 }
 
 std::function<bool()> UnitUpload::stillWanted() {

@@ -37,6 +37,7 @@
 #include <string>
 
 #include "transfer/CurlTransfer.h"
+#include "transfer/UnitFileJudgement.h"
 #include "transfer/UnitUploadRecords.h"
 
 class UnitCleanup;
@@ -143,4 +144,6 @@ private:
     Clock::time_point _cancelledAt{};
     std::unique_ptr<UnitUploadRecords::Record> _ownNameRecord;
     UnitUploadRecords::Proof _ownNameProof;
+    /// Keeps the own name's record fresh with the unit's time while its STOR runs.
+    std::unique_ptr<UnitStoreWatch> _storeWatch;
 };

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <boost/uuid/detail/sha1.hpp>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -22,8 +23,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/PeerText.h"
 #include "framework/io/FileLock.h"
 #include "framework/io/TemporaryFiles.h"
+#include "transfer/UnitFtp.h"
+#include "transfer/UnitNotices.h"
 
 namespace {
 
@@ -31,12 +35,13 @@ const char* const kUnitUploadPrefix = ".rz4-upload-";
 /// A record file's name: this and 16 hex digits. Never the sweep's temporary pattern, which a
 /// record is written under until it is whole.
 const char* const kRecordPrefix = "upload-";
-/// The first line of every record: a file of another form is no record of ours. The fifth form
-/// keeps the bytes sent as they are, after its fields; the fourth kept them as hex on its last
-/// line. A record of the first form names a temporary name only, with no sizes; the second and
-/// third forms keep no proof that reads every byte (none, or digests of first bytes), so a name of
-/// the target's own they name is never taken for ours.
-const char* const kRecordHeader = "rz4control unit upload 5";
+/// The first line of every record: a file of another form is no record of ours. The sixth form
+/// adds the unit's time while the upload ran; the fifth keeps the bytes sent as they are, after its
+/// fields, as the sixth does; the fourth kept them as hex on its last line. A record of the first form names
+/// a temporary name only, with no sizes; the second and third forms keep no proof that reads every byte
+/// (none, or digests of first bytes), so a name of the target's own they name is never taken for ours.
+const char* const kRecordHeader = "rz4control unit upload 6";
+const char* const kFifthRecordHeader = "rz4control unit upload 5";
 const char* const kHexRecordHeader = "rz4control unit upload 4";
 const char* const kThirdRecordHeader = "rz4control unit upload 3";
 const char* const kSecondRecordHeader = "rz4control unit upload 2";
@@ -46,11 +51,14 @@ const off_t kMaxFieldsBytes = 4096;
 /// Where the bytes sent begin in a record that keeps them: its fields are padded with line ends up
 /// to here, so a rewrite of them never moves the bytes.
 const off_t kHeldAt = kMaxFieldsBytes;
-/// The room fields keep for what is written after the rest: a cut size, a count of starts and the
-/// count of bytes kept.
-const size_t kFieldsGrowth = 64;
+/// The room fields keep for what is written after the rest: a cut size, a count of starts, the
+/// unit's time with how long the upload ran after it, and the count of bytes kept.
+const size_t kFieldsGrowth = 112;
 const off_t kMaxRecordBytes = kHeldAt + off_t(UnitUploadRecords::kKeptBytes);
 const off_t kMaxHexRecordBytes = off_t(UnitUploadRecords::kKeptBytes) * 2 + kMaxFieldsBytes;
+/// The starts a record read from a damaged one is taken to have had: past any count of undecided
+/// starts, so a start that cannot decide it drops it.
+const int kSalvagedStarts = 1000;
 /// The bytes read, compared or written at once.
 const size_t kChunkBytes = 1 << 16;
 
@@ -65,10 +73,6 @@ bool endsInSixteenHexDigits(std::string const& text, size_t from) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     }
     return true;
-}
-
-bool hasRecordBreakingCharacter(std::string const& text) {
-    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
 bool isRecordFileName(std::string const& name) {
@@ -118,6 +122,7 @@ struct RecordText {
     long long wholeSize = -1;
     long long cutSize = -1;
     int starts = 0;
+    UnitUploadRecords::UnitTime unitTime;
     UnitUploadRecords::Proof proof;  ///< its bytes empty: `held` says how many the file keeps
     off_t hexAt = -1;                ///< the fourth form: where the hex of the bytes begins
 };
@@ -153,14 +158,15 @@ bool decodeHex(int from, off_t hexAt, long long bytes, int to, off_t toAt) {
 std::string fieldsTextOf(RecordText const& record, long long held) {
     UnitUploadRecords::Proof const& proof = record.proof;
     bool const source = !proof.sourcePath.empty();
-    std::string text = std::string(kRecordHeader) + "\nhost=" + record.host +
-                       "\nport=" + std::to_string(record.port) + "\nfolder=" + record.unitFolder +
-                       "\nname=" + record.name + "\nwhole=" + std::to_string(record.wholeSize) +
-                       "\ncut=" + std::to_string(record.cutSize) + "\nstarts=" + std::to_string(record.starts) +
-                       "\nsource=" + proof.sourcePath +
-                       "\noffset=" + std::to_string(source ? proof.sourceOffset : 0) +
-                       "\ndigest=" + (source ? proof.sourceDigest : std::string()) +
-                       "\nheld=" + std::to_string(held) + "\n";
+    std::string text =
+        std::string(kRecordHeader) + "\nhost=" + record.host + "\nport=" + std::to_string(record.port) +
+        "\nfolder=" + record.unitFolder + "\nname=" + record.name +
+        "\nwhole=" + std::to_string(record.wholeSize) + "\ncut=" + std::to_string(record.cutSize) +
+        "\nstarts=" + std::to_string(record.starts) +
+        "\nunittime=" + std::to_string(record.unitTime.seconds) +
+        "\nalive=" + std::to_string(record.unitTime.aliveMs) + "\nsource=" + proof.sourcePath +
+        "\noffset=" + std::to_string(source ? proof.sourceOffset : 0) +
+        "\ndigest=" + (source ? proof.sourceDigest : std::string()) + "\nheld=" + std::to_string(held) + "\n";
     if (held > 0 && off_t(text.size()) < kHeldAt) text.resize(size_t(kHeldAt), '\n');
     return text;
 }
@@ -169,8 +175,8 @@ std::string fieldsTextOf(RecordText const& record, long long held) {
 /// was sent from it; or none at all.
 bool sourceFits(UnitUploadRecords::Proof const& proof) {
     if (proof.sourcePath.empty()) return proof.sourceDigest.empty() && proof.sourceOffset == 0;
-    if (proof.sourcePath[0] != '/' || hasRecordBreakingCharacter(proof.sourcePath) ||
-        proof.sourceOffset < 0 || proof.sourceDigest.size() != 40)
+    if (proof.sourcePath[0] != '/' || unitftp::breaksCommand(proof.sourcePath) || proof.sourceOffset < 0 ||
+        proof.sourceDigest.size() != 40)
         return false;
     for (char c : proof.sourceDigest)
         if (hexDigit(c) < 0) return false;
@@ -192,13 +198,9 @@ bool parseSize(std::string const& text, long long& size) {
         size = -1;
         return true;
     }
-    if (text.empty() || text.size() > 18 || (text[0] == '0' && text.size() > 1)) return false;
-    size = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        size = size * 10 + (c - '0');
-    }
-    return true;
+    if (text.size() > 1 && text[0] == '0') return false;
+    size = unitftp::sizeField(text);
+    return size >= 0;
 }
 
 /// The sizes a record of `name` may hold: none for a temporary name; for a name of the target's
@@ -219,11 +221,9 @@ bool isRecordPort(long port) {
 /// forms loads without a proof.
 bool parseRecord(std::string const& text, long long held, RecordText& record) {
     if (text.find('\0') != std::string::npos || text.find('\r') != std::string::npos) return false;
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    if (start != text.size() || lines.empty()) return false;
+    // Every line, the last one too, ends in a line end; an empty one is kept, to fail its key.
+    if (text.empty() || text.back() != '\n') return false;
+    std::vector<std::string> const lines = unitftp::linesOf(text, unitftp::Lines::Every);
     std::vector<char const*> keys;
     std::string const& header = lines[0];
     if (header == kFirstRecordHeader) {
@@ -235,15 +235,19 @@ bool parseRecord(std::string const& text, long long held, RecordText& record) {
     } else if (header == kHexRecordHeader) {
         keys = {"host=",   "port=",   "folder=", "name=",   "whole=", "cut=",
                 "starts=", "source=", "offset=", "digest=", "bytes="};
-    } else if (header == kRecordHeader) {
+    } else if (header == kFifthRecordHeader) {
         keys = {"host=",   "port=",   "folder=", "name=",   "whole=", "cut=",
                 "starts=", "source=", "offset=", "digest=", "held="};
+    } else if (header == kRecordHeader) {
+        keys = {"host=",     "port=",  "folder=", "name=",   "whole=",  "cut=", "starts=",
+                "unittime=", "alive=", "source=", "offset=", "digest=", "held="};
     } else {
         return false;
     }
     if (lines.size() != keys.size() + 1) return false;
-    std::map<std::string, std::string> values{
-        {"whole=", "-1"}, {"cut=", "-1"}, {"starts=", "0"}, {"offset=", "0"}, {"held=", "0"}};
+    std::map<std::string, std::string> values{{"whole=", "-1"}, {"cut=", "-1"}, {"starts=", "0"},
+                                              {"offset=", "0"}, {"held=", "0"}, {"unittime=", "-1"},
+                                              {"alive=", "-1"}};
     for (size_t i = 0; i < keys.size(); ++i) {
         std::string const key = keys[i];
         if (lines[i + 1].compare(0, key.size(), key) != 0) return false;
@@ -264,9 +268,12 @@ bool parseRecord(std::string const& text, long long held, RecordText& record) {
     if (!parseSize(values["whole="], record.wholeSize) || !parseSize(values["cut="], record.cutSize) ||
         !parseSize(values["starts="], starts) || starts < 0 || starts > 1000 ||
         !parseSize(values["offset="], record.proof.sourceOffset) || !parseSize(values["held="], heldSaid) ||
-        heldSaid < 0 || heldSaid > static_cast<long long>(UnitUploadRecords::kKeptBytes))
+        heldSaid < 0 || heldSaid > static_cast<long long>(UnitUploadRecords::kKeptBytes) ||
+        !parseSize(values["unittime="], record.unitTime.seconds) ||
+        !parseSize(values["alive="], record.unitTime.aliveMs) ||
+        (record.unitTime.seconds < 0) != (record.unitTime.aliveMs < 0))
         return false;
-    if (header == kRecordHeader) held = heldSaid;
+    if (header == kRecordHeader || header == kFifthRecordHeader) held = heldSaid;
     if (held < 0) held = 0;
     record.starts = static_cast<int>(starts);
     record.proof.sourcePath = values["source="];
@@ -275,7 +282,7 @@ bool parseRecord(std::string const& text, long long held, RecordText& record) {
     bool const temporary = UnitUploadRecords::isTemporaryName(record.name);
     bool const hasBytes = held > 0;
     bool const hasSource = !record.proof.sourcePath.empty();
-    return !record.host.empty() && !hasRecordBreakingCharacter(record.host) && isRecordPort(record.port) &&
+    return !record.host.empty() && !unitftp::breaksCommand(record.host) && isRecordPort(record.port) &&
            UnitUploadRecords::isUnitFolder(record.unitFolder) &&
            UnitUploadRecords::isRecordName(record.name) && (header != kFirstRecordHeader || temporary) &&
            !(temporary && (hasBytes || hasSource)) &&
@@ -293,10 +300,10 @@ bool readRecordFields(int descriptor, off_t size, RecordText& record) {
     std::string head(size_t(std::min<off_t>(size, kMaxFieldsBytes)), '\0');
     if (readAt(descriptor, head.data(), head.size(), 0) != ssize_t(head.size())) return false;
     std::string const header = head.substr(0, head.find('\n'));
-    if (header == kRecordHeader) {
-        // Its fields end with the line "held=": the twelfth line end.
+    if (header == kRecordHeader || header == kFifthRecordHeader) {
+        // Its fields end with the line "held=": the twelfth line end (the fourteenth of the sixth form).
         size_t end = 0;
-        for (int line = 0; line < 12; ++line) {
+        for (int line = 0, lines = header == kRecordHeader ? 14 : 12; line < lines; ++line) {
             end = head.find('\n', end);
             if (end == std::string::npos) return false;
             ++end;
@@ -324,6 +331,47 @@ bool readRecordFields(int descriptor, off_t size, RecordText& record) {
         return true;
     }
     return size <= kMaxFieldsBytes && parseRecord(head, 0, record);
+}
+
+/// From a record that does not read whole (fields too long, a count past its bound, bytes short): the
+/// unit, folder and name its first fields still give, each passing the checks begin() makes, with
+/// the whole size where that still reads. False when they do not.
+bool salvageNames(int descriptor, RecordText& record) {
+    record = RecordText{};
+    std::string head(size_t(kMaxFieldsBytes), '\0');
+    ssize_t const got = readAt(descriptor, head.data(), head.size(), 0);
+    if (got <= 0) return false;
+    head.resize(size_t(got));
+    std::vector<std::string> const lines = unitftp::linesOf(head, unitftp::Lines::KeepingCarriageReturn);
+    char const* const keys[] = {"host=", "port=", "folder=", "name=", "whole="};
+    // The header and the four names, each ended by a line end.
+    if (lines.size() < 6) return false;
+    std::string const& header = lines[0];
+    if (header != kRecordHeader && header != kFifthRecordHeader && header != kHexRecordHeader &&
+        header != kThirdRecordHeader && header != kSecondRecordHeader && header != kFirstRecordHeader)
+        return false;
+    std::string values[5];
+    for (size_t i = 0; i < 5; ++i) {
+        std::string const key = keys[i];
+        if (lines[i + 1].compare(0, key.size(), key) != 0) {
+            if (i < 4) return false;
+            continue;
+        }
+        values[i] = lines[i + 1].substr(key.size());
+    }
+    long long port = 0;
+    if (!parseSize(values[1], port) || !isRecordPort(static_cast<long>(port))) return false;
+    record.host = values[0];
+    record.port = static_cast<long>(port);
+    record.unitFolder = values[2];
+    record.name = values[3];
+    bool const temporary = UnitUploadRecords::isTemporaryName(record.name);
+    if (temporary || !parseSize(values[4], record.wholeSize) || record.wholeSize <= 0) record.wholeSize = -1;
+    return !record.host.empty() && !unitftp::breaksCommand(record.host) &&
+           UnitUploadRecords::isUnitFolder(record.unitFolder) &&
+           UnitUploadRecords::isRecordName(record.name) &&
+           UnitUploadRecords::withinPlaces(record.unitFolder, record.name,
+                                           temporary ? -1 : std::max(record.wholeSize, 1LL));
 }
 
 /// True while `descriptor` is the file named `name` in the folder open at `folder`: a record another
@@ -449,6 +497,11 @@ struct UnitUploadRecords::Record::Disk {
     bool named = true;    ///< it has its name (the worker gives it once it is whole)
     std::string temporary;  ///< until then, the name it is written under ("" for none)
     int queued = 0;       ///< jobs handed to the worker and not done yet
+    // The fields that change while the record lives, as its next write gives them.
+    long long cutSize = -1;
+    int starts = 0;
+    UnitUploadRecords::UnitTime unitTime;
+    std::chrono::steady_clock::time_point unitTimeLearnt{};  ///< when unitTime.seconds was given
     bool goneAsked = false;
     bool letGo = false;
 };
@@ -457,21 +510,41 @@ namespace {
 
 using Disk = UnitUploadRecords::Record::Disk;
 
+/// `base` with the fields that change while a record lives as `disk` holds them now.
+RecordText currentOf(Disk& disk, RecordText base) {
+    std::lock_guard<std::mutex> held(disk.guard);
+    base.cutSize = disk.cutSize;
+    base.starts = disk.starts;
+    base.unitTime = disk.unitTime;
+    return base;
+}
+
 /// Closes `disk`'s file, which unlocks it. Its guard held.
 void closeDisk(Disk& disk) {
     if (disk.descriptor >= 0) ::close(disk.descriptor);
     disk.descriptor = -1;
 }
 
+/// Removes `disk`'s name (its temporary one until it is whole), keeping it open. Its guard held.
+void unlinkDisk(Disk& disk) {
+    if (disk.named) {
+        struct stat held {};
+        struct stat named {};
+        // Only the very file it holds: another record may have its name by now.
+        if (disk.descriptor >= 0 && ::fstat(disk.descriptor, &held) == 0 &&
+            ::lstat(disk.path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
+            ::unlink(disk.path.c_str());
+    } else if (!disk.temporary.empty()) {
+        ::unlink(disk.temporary.c_str());
+    }
+}
+
 /// Removes `disk`'s file while still locked, so no sweep can take it between its removal and the
 /// unlock, then closes it. Its guard held.
 void removeDisk(Disk& disk) {
     if (disk.descriptor < 0) return;
-    struct stat held {};
-    struct stat named {};
-    if (disk.named && ::fstat(disk.descriptor, &held) == 0 && ::lstat(disk.path.c_str(), &named) == 0 &&
-        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-        ::unlink(disk.path.c_str());
+    unlinkDisk(disk);
     closeDisk(disk);
 }
 
@@ -496,7 +569,8 @@ void submit(std::shared_ptr<Disk> const& disk, std::function<void(Disk&)> job) {
 /// The worker's first write of a record that keeps the bytes sent: whole in its file (of no name,
 /// or of `disk.temporary`), then under its name, then to the disk. Past the cap of all records it
 /// keeps its fields alone. An upload that ended well before (gone()) leaves nothing.
-void writeHeld(Disk& disk, RecordText const& record, std::string const& bytes) {
+void writeHeld(Disk& disk, RecordText const& base, std::string const& bytes) {
+    RecordText const record = currentOf(disk, base);
     int descriptor = -1;
     {
         std::lock_guard<std::mutex> held(disk.guard);
@@ -536,7 +610,8 @@ void writeHeld(Disk& disk, RecordText const& record, std::string const& bytes) {
 /// The worker's rewrite of a record's fields. One of the fourth form that keeps bytes is written
 /// anew in the fifth, its hex decoded into `spare` (a free name in the folder), locked before it
 /// takes the record's name.
-void rewriteFields(Disk& disk, RecordText const& record, std::string const& spare) {
+void rewriteFields(Disk& disk, RecordText const& base, std::string const& spare) {
+    RecordText const record = currentOf(disk, base);
     // Only the worker closes or replaces the file while a job of it is queued: what it reads here
     // stays so until this job ends.
     int descriptor = -1;
@@ -624,7 +699,7 @@ bool UnitUploadRecords::isRecordName(std::string const& name) {
 bool UnitUploadRecords::isUnitFolder(std::string const& folder) {
     if (folder.empty()) return true;
     // A leading "/" would name a folder outside the login's, where nothing of ours goes.
-    if (folder.back() != '/' || folder[0] == '/' || hasRecordBreakingCharacter(folder)) return false;
+    if (folder.back() != '/' || folder[0] == '/' || unitftp::breaksCommand(folder)) return false;
     // A part "." or ".." would let a record reach outside the folder it names.
     size_t start = 0;
     for (size_t end; (end = folder.find('/', start)) != std::string::npos; start = end + 1) {
@@ -674,7 +749,7 @@ UnitUploadRecords::Proof UnitUploadRecords::proofOfFile(int descriptor, long lon
     if (length <= 0 || path[0] != '/') return proof;
     std::string const source(path, size_t(length));
     std::string const digest = digestOf(descriptor, offset, size);
-    if (digest.empty() || hasRecordBreakingCharacter(source)) return proof;
+    if (digest.empty() || unitftp::breaksCommand(source)) return proof;
     proof.sourcePath = source;
     proof.sourceOffset = offset;
     proof.sourceDigest = digest;
@@ -755,15 +830,7 @@ void UnitUploadRecords::Record::gone() {
             // Its name goes now, so no later look at the folder finds it; its file closes once the
             // worker is done with it.
             _disk->goneAsked = true;
-            if (_disk->named) {
-                struct stat open {};
-                struct stat named {};
-                if (::fstat(_disk->descriptor, &open) == 0 && ::lstat(_disk->path.c_str(), &named) == 0 &&
-                    named.st_dev == open.st_dev && named.st_ino == open.st_ino)
-                    ::unlink(_disk->path.c_str());
-            } else if (!_disk->temporary.empty()) {
-                ::unlink(_disk->temporary.c_str());
-            }
+            unlinkDisk(*_disk);
         }
     }
     _disk.reset();
@@ -773,7 +840,12 @@ bool UnitUploadRecords::Record::rewrite(long long cutSize, int starts) {
     if (!_disk) return false;
     _cutSize = cutSize;
     _starts = starts;
-    RecordText record{_host, _port, _unitFolder, _name, _wholeSize, cutSize, starts, _proof, -1};
+    {
+        std::lock_guard<std::mutex> held(_disk->guard);
+        _disk->cutSize = cutSize;
+        _disk->starts = starts;
+    }
+    RecordText record{_host, _port, _unitFolder, _name, _wholeSize, cutSize, starts, {}, _proof, -1};
     record.proof.bytes.clear();
     std::string const spare = _disk->folder + fw::temporaryFileName();
     submit(_disk, [record, spare](Disk& disk) { rewriteFields(disk, record, spare); });
@@ -783,6 +855,33 @@ bool UnitUploadRecords::Record::rewrite(long long cutSize, int starts) {
 bool UnitUploadRecords::Record::setCutSize(long long size) {
     if (!_disk || temporary() || !sizesFit(_name, _wholeSize, size) || size < 0) return false;
     return rewrite(size, _starts);
+}
+
+std::function<void(long long)> UnitUploadRecords::Record::timeKeeper() {
+    if (!_disk || temporary()) return [](long long) {};
+    RecordText base{_host, _port, _unitFolder, _name, _wholeSize, -1, 0, {}, _proof, -1};
+    base.proof.bytes.clear();
+    std::string const spare = _disk->folder + fw::temporaryFileName();
+    std::weak_ptr<Disk> const weak = _disk;
+    return [weak, base, spare](long long unitSeconds) {
+        std::shared_ptr<Disk> const disk = weak.lock();
+        if (!disk) return;
+        {
+            std::lock_guard<std::mutex> held(disk->guard);
+            if (disk->goneAsked || disk->descriptor < 0) return;
+            auto const now = std::chrono::steady_clock::now();
+            if (unitSeconds >= 0) {
+                disk->unitTime = {unitSeconds, 0};
+                disk->unitTimeLearnt = now;
+            } else if (disk->unitTime.seconds >= 0) {
+                disk->unitTime.aliveMs =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(now - disk->unitTimeLearnt).count();
+            } else {
+                return;
+            }
+        }
+        submit(disk, [base, spare](Disk& on) { rewriteFields(on, base, spare); });
+    };
 }
 
 int UnitUploadRecords::Record::countStart() {
@@ -827,7 +926,7 @@ std::unique_ptr<UnitUploadRecords::Record> UnitUploadRecords::begin(std::string 
     long long const whole = temporaryName ? -1 : wholeSize;
     if (temporaryName) proof = Proof{};
     proof.held = 0;
-    if (where.empty() || host.empty() || hasRecordBreakingCharacter(host) || !isRecordPort(port) ||
+    if (where.empty() || host.empty() || unitftp::breaksCommand(host) || !isRecordPort(port) ||
         !isUnitFolder(unitFolder) || !isRecordName(name) || !sizesFit(name, whole, -1) ||
         !proofFits(proof, whole) || (!temporaryName && proof.bytes.empty() && proof.sourcePath.empty()) ||
         !withinPlaces(unitFolder, name, whole))
@@ -835,7 +934,7 @@ std::unique_ptr<UnitUploadRecords::Record> UnitUploadRecords::begin(std::string 
     bool const keepsBytes = !proof.bytes.empty();
     std::string bytes = std::move(proof.bytes);
     proof.bytes.clear();
-    RecordText const record{host, port, unitFolder, name, whole, -1, 0, proof, -1};
+    RecordText const record{host, port, unitFolder, name, whole, -1, 0, {}, proof, -1};
     std::string const fields = fieldsTextOf(record, keepsBytes ? whole : 0);
     if (fields.size() > size_t(kMaxFieldsBytes) ||
         fields.substr(0, fields.find("\nheld=")).size() + kFieldsGrowth > size_t(kMaxFieldsBytes))
@@ -946,9 +1045,36 @@ std::vector<std::unique_ptr<UnitUploadRecords::Record>> UnitUploadRecords::lefto
                                 readRecordFields(descriptor, info.st_size, record) && record.host == host &&
                                 record.port == port;
         if (!valid || !stillValid) {
-            // Nothing a damaged record says can be trusted; it is ours and nobody holds it.
-            ::unlinkat(folderDescriptor, name.c_str(), 0);
-            ::close(descriptor);
+            // A damaged record proves nothing, yet the file it names may be a cut of ours: it is
+            // said, and where it still names the file, the unit is asked about it as about a
+            // record with no proof (only a temporary name is ours without one).
+            RecordText named;
+            bool const names = salvageNames(descriptor, named);
+            if (names && (named.host != host || named.port != port)) {
+                // That unit's start says it.
+                ::close(descriptor);
+                continue;
+            }
+            UnitNotices::post({UnitNotices::kUndecidedText,
+                               names ? "a record of the upload to " +
+                                           PeerText::escaped(named.unitFolder + named.name) +
+                                           " could not be read: the unit may keep it cut"
+                                     : "a record of an upload of ours (" + PeerText::escaped(name) +
+                                           ") could not be read: the unit may keep a cut upload"});
+            if (!names) {
+                ::unlinkat(folderDescriptor, name.c_str(), 0);
+                ::close(descriptor);
+                continue;
+            }
+            auto disk = std::make_shared<Record::Disk>();
+            disk->descriptor = descriptor;
+            disk->path = base + name;
+            disk->folder = base;
+            // Past every count: a start that cannot decide it drops it.
+            disk->starts = kSalvagedStarts;
+            found.push_back(
+                std::unique_ptr<Record>(new Record(disk, named.host, named.port, named.unitFolder, named.name,
+                                                   named.wholeSize, -1, kSalvagedStarts, Proof{})));
             continue;
         }
         auto disk = std::make_shared<Record::Disk>();
@@ -957,9 +1083,13 @@ std::vector<std::unique_ptr<UnitUploadRecords::Record>> UnitUploadRecords::lefto
         disk->folder = base;
         disk->held = record.proof.held;
         disk->hexAt = record.hexAt;
+        disk->cutSize = record.cutSize;
+        disk->starts = record.starts;
+        disk->unitTime = record.unitTime;
         found.push_back(std::unique_ptr<Record>(new Record(disk, record.host, record.port, record.unitFolder,
                                                            record.name, record.wholeSize, record.cutSize,
                                                            record.starts, record.proof)));
+        found.back()->_unitTime = record.unitTime;
     }
     ::closedir(directory);
     ::close(folderDescriptor);

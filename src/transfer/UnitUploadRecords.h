@@ -41,7 +41,9 @@
 // replaces it. A record without bytes (a temporary name's, an image's) is small and is on disk
 // before begin() returns, so a temporary name is recorded before its STOR goes.
 // A record also counts the starts that reached the unit and could not decide it (countStart): the
-// second such start drops it.
+// second such start drops it. A record of a name of the target's own is kept fresh while its upload
+// runs with the unit's own time of the file being written (UnitTime, timeKeeper()): another
+// program's upload to that name after ours ended is told apart by when the unit wrote it.
 // Records are read as untrusted: only a plain name (no "/", no control byte, no leading dot but our
 // temporary prefix) in a plain folder ever comes out of one, and a name of the target's own only with
 // the sizes that keep a whole file from being taken for the cut one; once the application has set its
@@ -112,6 +114,14 @@ public:
     /// be read, or the file goes on past them.
     static std::string digestOf(int descriptor, long long offset, long long size);
 
+    // --- When the unit last saw the upload ---
+    /// The unit's own time while an upload ran: a file the unit wrote after it (and the moments a
+    /// killed upload's last data may still take) is no cut of that upload.
+    struct UnitTime {
+        long long seconds = -1;  ///< the unit's time of the file being written (MDTM), -1 none
+        long long aliveMs = -1;  ///< how long after that the upload was still seen running
+    };
+
     // --- The folder ---
     /// Where records are kept from now on; "" (the default) keeps none. The folder must exist; it
     /// should be the user's own (0700).
@@ -154,6 +164,12 @@ public:
         Proof const& proof() const { return _proof; }
         /// The starts that reached the unit and could not decide the record.
         int starts() const { return _starts; }
+        /// The unit's time while the upload ran, as the record was last kept fresh.
+        UnitTime const& unitTime() const { return _unitTime; }
+        /// What keeps the record fresh while its upload runs, callable from any thread even after
+        /// the record ended (then it does nothing): with the unit's time (seconds, as MDTM gives
+        /// it) it notes that time; with -1, that the upload still runs. Written on the worker.
+        std::function<void(long long)> timeKeeper();
         /// One more start reached the unit and could not decide it; the count now (written on the
         /// worker).
         int countStart();
@@ -180,6 +196,7 @@ public:
         long long _wholeSize;
         long long _cutSize;
         int _starts;
+        UnitTime _unitTime;
         Proof _proof;
     };
 
@@ -201,6 +218,9 @@ public:
     /// removes the file from the unit and calls gone(), or drops the Record to try again later.
     /// Empty when no folder is set. Only the records' fields are read. A damaged record (no regular
     /// file of ours, too long, not in the record's form, holding fewer or more bytes than it says)
-    /// is never returned; one that is a regular file of ours is removed.
+    /// is never returned as it reads. One that is a regular file of ours is said (UnitNotices:
+    /// the unit may keep a cut upload); where its first fields still name this unit, a folder and
+    /// a name it may hold, it is returned with those alone (no proof, past every count of starts),
+    /// else removed.
     static std::vector<std::unique_ptr<Record>> leftovers(std::string const& host, long port);
 };

@@ -226,7 +226,9 @@ class KilledImageUpload : public ::testing::TestWithParam<KilledCase> {};
 // temporary name or (a unit that renames nothing or refuses a dot-name) under "updRZ4Tar" itself.
 // The next start, sending a preset, asks about that very file in a form the unit has shown it
 // understands: it removes the part, and only that (another program's image put there since is
-// spared), and nothing stays on record to be asked after at a later start.
+// spared), and nothing stays on record to be asked after at a later start. A part under
+// "updRZ4Tar" that the unit never dated while the upload ran (no MDTM, or killed before the first
+// look) may as well be another program's upload since: it is kept, never deleted.
 TEST_P(KilledImageUpload, TheNextStartLeavesTheUnitNothingOfOurs) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
     const KilledCase c = GetParam();
@@ -250,7 +252,8 @@ TEST_P(KilledImageUpload, TheNextStartLeavesTheUnitNothingOfOurs) {
         signalApplication(app, SIGKILL);
         app.wait(kEndGuard);
     }
-    const std::vector<std::string> stors = commandsStarting(ftp.commands(), "STOR ");
+    const std::vector<std::string> killedRun = ftp.commands();
+    const std::vector<std::string> stors = commandsStarting(killedRun, "STOR ");
     ASSERT_FALSE(stors.empty()) << shown(ftp.commands());
     const std::string part = stors.back().substr(5);
     ASSERT_TRUE(std::filesystem::exists(run.ftp() / part))
@@ -267,9 +270,15 @@ TEST_P(KilledImageUpload, TheNextStartLeavesTheUnitNothingOfOurs) {
     unit->stop();
     const std::vector<std::string> commands = ftp.commands();
     EXPECT_EQ(temporaryUploadsIn(run.ftp()), std::vector<std::string>{}) << shown(commands);
+    const bool undatable =
+        part == "updRZ4Tar" && (std::find(c.options.begin(), c.options.end(), "--plain") != c.options.end() ||
+                                std::count(killedRun.begin(), killedRun.end(), "MDTM updRZ4Tar") == 0);
     if (c.anotherImageSince) {
         EXPECT_TRUE(unitupload::contentOf(run.ftp() / "updRZ4Tar") == another)
             << "another's image" << shown(commands);
+    } else if (undatable) {
+        EXPECT_TRUE(std::filesystem::exists(run.ftp() / "updRZ4Tar"))
+            << "a part it cannot date" << shown(commands);
     } else {
         EXPECT_FALSE(std::filesystem::exists(run.ftp() / "updRZ4Tar")) << shown(commands);
     }

@@ -125,6 +125,12 @@ Options:
                      answer SIZE of a name starting with PREFIX "550 Could not get file size.",
                      while listings still show it
 
+  --dele-answer NAME=REPLY
+                     answer DELE of a file called NAME (in any folder, repeatable) with the reply
+                     line REPLY (e.g. "550 File busy.") and keep the file
+  --no-mdtm          answer MDTM with "502 Command not implemented." (a unit that cannot say a
+                     file's time by it; a long listing still gives one)
+
   --watch-stdin      exit when standard input reaches end of file (the test's pipe closes)
   --verbose          log the server's own lines to standard error
 
@@ -207,6 +213,7 @@ def parse_args():
     add_keeping_options(p)
     add_sweep_options(p)
     add_busy_options(p)
+    add_answer_options(p)
     p.add_argument("--retr-hang", action="store_true")
     p.add_argument("--retr-426", action="store_true")
     p.add_argument("--size-after-retr")
@@ -1025,6 +1032,41 @@ def with_busy_greeting(base, args):
     return BusyHandler
 
 
+# --- Answers of the unit's own to single commands: a DELE of one file, MDTM ---
+
+
+def add_answer_options(p):
+    p.add_argument("--dele-answer", action="append", default=[])
+    p.add_argument("--no-mdtm", action="store_true")
+
+
+def with_answer_faults(base, args):
+    answers = {}
+    for entry in args.dele_answer:
+        name, _, reply = entry.partition("=")
+        if not name or len(reply) < 4 or not reply[:3].isdigit():
+            sys.exit("--dele-answer takes NAME=REPLY, REPLY a reply line such as '550 File busy.'")
+        answers[name] = reply
+    if not answers and not args.no_mdtm:
+        return base
+
+    class AnswerHandler(base):
+        def ftp_DELE(self, path):
+            reply = answers.get(os.path.basename(path))
+            if reply is not None:
+                self.respond(reply)
+                return None
+            return super().ftp_DELE(path)
+
+        def ftp_MDTM(self, path):
+            if args.no_mdtm:
+                self.respond("502 Command not implemented.")
+                return None
+            return super().ftp_MDTM(path)
+
+    return AnswerHandler
+
+
 def serve_silently(args):
     listener = socket.create_server((args.host, args.port))
     write_ready(args.ready, listener.getsockname()[1])
@@ -1046,8 +1088,8 @@ def main():
         return
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
-    handler = with_busy_greeting(
-        with_sweep_faults(with_keeping_faults(with_cut_reading(make_handler(args), args), args), args), args)
+    handler = with_busy_greeting(with_answer_faults(
+        with_sweep_faults(with_keeping_faults(with_cut_reading(make_handler(args), args), args), args), args), args)
     handler.authorizer = authorizer
     if args.read_limit > 0:
         class SlowDTPHandler(ThrottledDTPHandler):

@@ -1,10 +1,16 @@
 // What is deleted from the unit, and what is left alone: a cut upload's removal asks what the unit
 // holds under the target's own name before any delete, and a start's removal of what earlier runs
 // left decides each record on what the unit said about that very file. Against the FTP stand-in.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +28,7 @@
 #include "transfer/UnitAbilities.h"
 #include "transfer/UnitCleanup.h"
 #include "transfer/UnitFileJudgement.h"
+#include "transfer/UnitFtp.h"
 #include "transfer/UnitNotices.h"
 #include "transfer/UnitReplies.h"
 #include "transfer/UnitUpload.h"
@@ -354,6 +361,242 @@ TEST_F(UnitCleanupTest, ARemovalTurnedAwayWithA530OfTooManyClientsAsksAgain) {
     EXPECT_GE(heard("USER rz4ftp"), 3u) << "turned away at least once, then taken";
     EXPECT_EQ(unitpeer::namesIn(_temp / "ftp/presets"), std::vector<std::string>{"Preset_1.preset"});
     EXPECT_EQ(recordsLeft(), 0u);
+}
+
+// --- A start's deletes of one folder, each read by its own reply ---
+
+// Two leftovers of one folder are deleted in one session; each delete is said and settled by its
+// own reply, whichever the unit refused as busy and whichever for good.
+TEST_F(UnitCleanupTest, EachDeleteOfAStartIsReadByItsOwnReply) {
+    for (bool busyFirst : {true, false}) {
+        std::string const busy = UnitUploadRecords::newTemporaryName();
+        std::string const denied = UnitUploadRecords::newTemporaryName();
+        serve("127.0.73.6", {"--dele-answer", busy + "=550 File busy.", "--dele-answer",
+                             denied + "=550 Permission denied."});
+        for (std::string const& name :
+             busyFirst ? std::vector<std::string>{busy, denied} : std::vector<std::string>{denied, busy}) {
+            std::ofstream(onUnit("presets/" + name)) << "part";
+            ASSERT_NE(UnitUploadRecords::begin(_peer->host(), _peer->port(), "presets/", name, -1), nullptr);
+        }
+        start();
+        EXPECT_TRUE(fs::exists(onUnit("presets/" + busy)));
+        EXPECT_TRUE(fs::exists(onUnit("presets/" + denied)));
+        // The refusal for good is said, its record dropped; the busy one waits for the next start.
+        std::vector<UnitNotices::Notice> const told = UnitNotices::take();
+        ASSERT_EQ(told.size(), 1u) << busyFirst;
+        EXPECT_EQ(told[0].text, UnitNotices::kNotDeletedText);
+        EXPECT_EQ(told[0].cause, "the unit will not delete presets/" + denied + ": 550 Permission denied.");
+        ASSERT_EQ(recordsLeft(), 1u) << busyFirst;
+        auto const left = UnitUploadRecords::leftovers(_peer->host(), _peer->port());
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0]->name(), busy);
+        EXPECT_EQ(left[0]->starts(), 1);
+    }
+}
+
+// A record that does not read whole is said, and the file it still names is asked about as a
+// record with no proof would be: a temporary name of ours goes, a name of the target's own stays.
+TEST_F(UnitCleanupTest, ADamagedRecordIsSaidAndTheFileItNamesAskedAbout) {
+    std::string const sent = unitpeer::noise(1000, 36);
+    struct Case {
+        const char* what;
+        bool temporary;
+        std::string (*damage)(std::string);
+        bool fileAfter;
+    };
+    const Case cases[] = {
+        {"a count of starts past its bound", true,
+         [](std::string text) { return text.replace(text.find("starts=0"), 8, "starts=5000"); }, false},
+        {"fields past the bound of a record's fields", true,
+         [](std::string text) { return text.replace(text.find("\nsource="), 0, std::string(5000, ' ')); },
+         false},
+        {"fewer bytes held than it says", false,
+         [](std::string text) { return text.substr(0, text.size() - 10); }, true},
+    };
+    for (Case const& c : cases) {
+        serve("127.0.73.7");
+        std::string const name = c.temporary ? UnitUploadRecords::newTemporaryName() : "Preset_5.preset";
+        std::ofstream(onUnit("presets/" + name), std::ios::binary) << sent.substr(0, 400);
+        if (c.temporary) {
+            ASSERT_NE(UnitUploadRecords::begin(_peer->host(), _peer->port(), "presets/", name, -1), nullptr);
+        } else {
+            ASSERT_NE(ownNameRecord(name, sent), nullptr);
+        }
+        ASSERT_EQ(recordsLeft(), 1u);
+        fs::path const record = fs::directory_iterator(_temp / "records")->path();
+        std::string const damaged = c.damage(readFile(record));
+        std::ofstream(record, std::ios::binary | std::ios::trunc) << damaged;
+        start();
+        EXPECT_EQ(fs::exists(onUnit("presets/" + name)), c.fileAfter) << c.what;
+        std::vector<UnitNotices::Notice> const told = UnitNotices::take();
+        ASSERT_GE(told.size(), 1u) << c.what;
+        EXPECT_EQ(told[0].text, UnitNotices::kUndecidedText) << c.what;
+        EXPECT_EQ(told[0].cause, "a record of the upload to presets/" + name +
+                                     " could not be read: the unit may keep it cut")
+            << c.what;
+        EXPECT_EQ(heard("DELE " + name), c.temporary ? 1u : 0u) << c.what;
+    }
+}
+
+// --- A later start reads a file's time against its upload's ---
+
+/// Sets the time the unit's clock gives `path` (the stand-in's clock is this machine's).
+void writtenAt(fs::path const& path, std::time_t when) {
+    struct timespec const times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// An earlier run's record, kept fresh with the unit's time while its upload ran, and the start of
+// what it sent under the slot's name: its own cut where the unit wrote the file while the upload
+// ran; another program's upload of the same start where the unit wrote it later. Only a file the
+// unit's MDTM places within the upload goes; one written later is spared; where the unit gives only
+// a listing's minute, or no time at all, nothing is deleted and the file is said.
+TEST_F(UnitCleanupTest, ALaterStartDeletesOnlyAFileTheUnitWroteWhileOurUploadRan) {
+    std::string const sent = unitpeer::noise(1000, 37);
+    std::vector<std::string> const mdtm;
+    std::vector<std::string> const listing{"--no-mdtm"};
+    std::vector<std::string> const neither{"--no-mdtm", "--list-names-only"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        long long writtenLater;  ///< seconds after the upload's last time that the unit wrote the file
+        bool fileAfter;
+        bool said;
+    };
+    const Case cases[] = {
+        {"our cut, by MDTM", mdtm, 0, false, false},
+        {"another program's upload, by MDTM", mdtm, 120, true, false},
+        {"our cut, by a listing's minute", listing, 0, true, true},
+        {"another program's upload, by a listing's minute", listing, 180, true, false},
+        {"our cut, no time", neither, 0, true, true},
+        {"another program's upload, no time", neither, 180, true, true},
+    };
+    for (Case const& c : cases) {
+        serve("127.0.73.8", c.options);
+        std::time_t const ran = std::time(nullptr);
+        fs::path const slot = onUnit("presets/Preset_5.preset");
+        std::ofstream(slot, std::ios::binary) << sent.substr(0, 36);
+        writtenAt(slot, ran + static_cast<std::time_t>(c.writtenLater));
+        {
+            auto record = ownNameRecord("Preset_5.preset", sent);
+            ASSERT_NE(record, nullptr) << c.what;
+            record->timeKeeper()(static_cast<long long>(ran));
+            UnitUploadRecords::flush();
+        }
+        start();
+        EXPECT_EQ(fs::exists(slot), c.fileAfter) << c.what;
+        if (c.fileAfter) EXPECT_EQ(readFile(slot), sent.substr(0, 36)) << c.what;
+        std::vector<UnitNotices::Notice> const told = UnitNotices::take();
+        if (c.said) {
+            ASSERT_EQ(told.size(), 1u) << c.what;
+            EXPECT_EQ(told[0].text, UnitNotices::kUndecidedText);
+            EXPECT_EQ(
+                told[0].cause,
+                "the unit cannot say whether it wrote presets/Preset_5.preset (36 bytes) while our upload "
+                "to it ran: it may keep a cut upload");
+            EXPECT_EQ(recordsLeft(), 1u) << c.what << ": kept for the next start";
+        } else {
+            EXPECT_TRUE(told.empty()) << c.what << ": " << told[0].cause;
+            EXPECT_EQ(recordsLeft(), 0u) << c.what;
+        }
+    }
+}
+
+// The app is killed a second into its upload of slot 5 under the slot's own name, its record on
+// disk and kept fresh with the unit's time. Another program then uploads the slot's own preset,
+// which starts alike, and pauses: the next start leaves it alone. With no other program, the next
+// start removes the cut.
+TEST_F(UnitCleanupTest, AnotherProgramsUploadAfterAKilledOneIsNotOurs) {
+    std::string const sent = unitpeer::noise(100000, 38);
+    for (bool another : {true, false}) {
+        serve("127.0.73.9", {"--refuse-command", "RNFR", "--refusal-code", "502", "--read-limit", "20000"});
+        std::string const host = _peer->host();
+        long const port = static_cast<long>(_peer->port());
+        pid_t const child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TransferLimits limits = TransferLimits::preset();
+            limits.deadlineSeconds = 60;
+            auto upload = CurlTransfer::unit(nullptr, host, port, "presets/Preset_5.preset", limits);
+            upload->send(sent.data(), sent.size());
+            UnitUpload(*upload).perform();
+            ::_exit(0);
+        }
+        // Killed once the watch of the upload gave the record the unit's time.
+        bool const fresh = rz4test::waitUntilPeerListens([&] {
+            if (recordsLeft() != 1) return false;
+            std::string const text = readFile(fs::directory_iterator(_temp / "records")->path());
+            size_t const at = text.find("\nunittime=");
+            return at != std::string::npos && text.compare(at + 10, 2, "-1") != 0;
+        });
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(fresh) << "the upload's record was never kept fresh";
+        fs::path const slot = onUnit("presets/Preset_5.preset");
+        ASSERT_TRUE(rz4test::waitUntilPeerListens([&] { return heard("QUIT") > 0 || fs::exists(slot); }));
+        if (another) {
+            // Written a while later (the stand-in's clock is this machine's, set ahead for it).
+            std::ofstream(slot, std::ios::binary | std::ios::trunc) << sent.substr(0, 36);
+            writtenAt(slot, std::time(nullptr) + 60);
+        }
+        start();
+        EXPECT_EQ(fs::exists(slot), another) << another;
+        if (another) EXPECT_EQ(readFile(slot), sent.substr(0, 36));
+        EXPECT_EQ(recordsLeft(), 0u) << another;
+        EXPECT_TRUE(UnitNotices::take().empty()) << another;
+    }
+}
+
+// The unit's times as its replies and listings give them, read as UTC; a listing's date without a
+// year is read in the year nearest the time it is read against.
+TEST(UnitTimesTest, AFilesTimeIsReadFromMdtmAndFromAListingsDate) {
+    long long const dec16 = 1797395700;  // 2026-12-16 04:35:00 UTC
+    struct Mdtm {
+        const char* reply;
+        long long seconds;
+    };
+    const Mdtm replies[] = {
+        {"213 20261216043500", dec16},      {"213 20261216043500.123", dec16}, {"213 19700101000000", 0},
+        {"213 20240229120000", 1709208000}, {"213 20230229120000", -1},        {"213 2026121604350", -1},
+        {"550 No such file.", -1},          {"213 20261216043500.", -1},       {"213 2026121604350x", -1},
+    };
+    for (Mdtm const& c : replies) EXPECT_EQ(unitftp::timeOfMdtmReply(c.reply), c.seconds) << c.reply;
+
+    struct Dated {
+        const char* date;
+        long long near;
+        bool reads;
+        long long seconds;
+        long long span;
+    };
+    const Dated dates[] = {
+        {"Dec 16 04:35", dec16, true, dec16, 60},
+        // Read in the year nearest: a January date read in December is next year's.
+        {"Jan 01 00:00", dec16, true, 1798761600, 60},
+        {"Dec 16 2026", dec16, true, dec16 - (4 * 3600 + 35 * 60), 86400},
+        {"12-16-26 04:35AM", dec16, true, dec16, 60},
+        {"12-16-26 04:35PM", dec16, true, dec16 + 12 * 3600, 60},
+        {"12-16-2026 16:35", dec16, true, dec16 + 12 * 3600, 60},
+        {"Foo 16 04:35", dec16, false, 0, 0},
+        {"Dec 32 04:35", dec16, false, 0, 0},
+        {"Dec 16 24:35", dec16, false, 0, 0},
+        {"", dec16, false, 0, 0},
+    };
+    for (Dated const& c : dates) {
+        long long seconds = 0;
+        long long span = 0;
+        ASSERT_EQ(unitftp::timeOfListedDate(c.date, c.near, seconds, span), c.reads) << c.date;
+        if (!c.reads) continue;
+        EXPECT_EQ(seconds, c.seconds) << c.date;
+        EXPECT_EQ(span, c.span) << c.date;
+    }
+    // A long listing's line gives its date.
+    unitftp::ReadListing const read =
+        unitftp::readListing("-rw-r--r--    1 ftp      ftp            36 Dec 16 04:35 Preset_5.preset\r\n",
+                             unitftp::Form::LongListing);
+    ASSERT_EQ(read.entries.size(), 1u);
+    EXPECT_EQ(read.entries[0].date, "Dec 16 04:35");
 }
 
 // Listings say a file is absent only where they name something: a name list of blank lines proves

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -698,25 +699,38 @@ TEST_F(UnitPeerTest, ACutUploadIsRemovedOnceTheUnitEndedItsStoreAndItsListingSho
 // ends. Cancelled past the wait for the unit's reply, the session is dropped while the unit still
 // writes: under the target's own name nothing is there yet to delete, and under a temporary one
 // the delete finds nothing; the listing lacks the name, which proves nothing yet. The record stays,
-// and the next start removes the file that appeared since.
+// and the next start removes the file that appeared since where it is ours by name; under the
+// target's own name, which the unit could not date while the upload ran, it is said and kept.
 TEST_F(UnitPeerTest, ACutUploadTheUnitMayStillWriteStaysOnRecordAndTheNextStartRemovesIt) {
     struct Case {
         const char* name;
         const char* host;
         std::vector<std::string> options;
         std::vector<std::string> commands;
+        bool removedAtNextStart;
     };
     const Case cases[] = {
         {"plain",
          "127.0.27.42",
          {"--plain", "--own-temporary", "--slow-end", "3"},
          {"USER rz4ftp", "RNFR presets/<temporary>", "STOR Preset_7.preset", "USER rz4ftp",
-          "SIZE Preset_7.preset"}},
+          "SIZE Preset_7.preset"},
+         false},
         {"renames",
          "127.0.27.43",
          {"--own-temporary", "--slow-end", "3"},
          {"USER rz4ftp", "RNFR presets/<temporary>", "STOR <temporary>", "USER rz4ftp", "DELE <temporary>",
-          "SIZE <temporary>"}},
+          "SIZE <temporary>"},
+         true},
+    };
+    // The sessions that asked the unit's time while the upload ran, each a log-in before the next.
+    auto withoutWatch = [](std::vector<std::string> commands) {
+        for (size_t i = 0; i + 1 < commands.size();)
+            if (commands[i] == "USER rz4ftp" && commands[i + 1] == "USER rz4ftp")
+                commands.erase(commands.begin() + static_cast<std::ptrdiff_t>(i));
+            else
+                ++i;
+        return commands;
     };
     std::string const bytes(8 * 1024 * 1024, 'p');
     for (Case const& c : cases) {
@@ -725,7 +739,7 @@ TEST_F(UnitPeerTest, ACutUploadTheUnitMayStillWriteStaysOnRecordAndTheNextStartR
         auto upload = cancelledUpload("Preset_7.preset", bytes);
         EXPECT_EQ(UnitUpload(*upload).perform(), Outcome::Cancelled) << c.name << ": " << upload->failureText();
         upload.reset();
-        EXPECT_EQ(fileCommands(), c.commands) << c.name;
+        EXPECT_EQ(withoutWatch(fileCommands()), c.commands) << c.name;
         // The unit ends the STOR and puts the cut file under the name asked for.
         EXPECT_TRUE(rz4test::waitUntilPeerListens([this] {
             std::vector<std::string> const names = onUnit();
@@ -742,10 +756,20 @@ TEST_F(UnitPeerTest, ACutUploadTheUnitMayStillWriteStaysOnRecordAndTheNextStartR
                 EXPECT_EQ(kept[0]->cutSize(), -1) << c.name << ": the size listed was no cut size yet";
             }
         }
+        UnitNotices::take();
         UnitAbilities::forgetAllForTests();
         listPresets();
-        EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_1.preset"}) << c.name;
-        EXPECT_TRUE(recordsLeft().empty()) << c.name;
+        if (c.removedAtNextStart) {
+            EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_1.preset"}) << c.name;
+            EXPECT_TRUE(recordsLeft().empty()) << c.name;
+        } else {
+            EXPECT_EQ(onUnit(), (std::vector<std::string>{"Preset_1.preset", "Preset_7.preset"})) << c.name;
+            EXPECT_EQ(recordsLeft().size(), 1u) << c.name;
+            std::vector<UnitNotices::Notice> const told = UnitNotices::take();
+            ASSERT_EQ(told.size(), 1u) << c.name;
+            EXPECT_EQ(told[0].text, UnitNotices::kUndecidedText) << c.name;
+            for (auto& record : UnitUploadRecords::leftovers(_peer->host(), _peer->port())) record->gone();
+        }
     }
 }
 
@@ -795,6 +819,9 @@ void recordOwnNameUpload(std::string const& host, long port, std::string const& 
         host, port, "presets/", name, static_cast<long long>(sent.size()),
         UnitUploadRecords::proofOfBytes(reinterpret_cast<unsigned char const*>(sent.data()), sent.size()));
     ASSERT_NE(record, nullptr) << name;
+    // The unit's time while the upload ran (the stand-in's clock is this machine's).
+    record->timeKeeper()(static_cast<long long>(std::time(nullptr)));
+    UnitUploadRecords::flush();
 }
 
 // What a run left on the unit under the target's own name goes at the next start only where the
@@ -826,7 +853,8 @@ TEST_F(UnitPeerTest, TheNextStartRemovesAFileUnderItsOwnNameOnlyWhereItsBytesSho
         {"a temporary name", UnitUploadRecords::newTemporaryName(), unitpeer::noise(1000, 10), -1, true},
     };
     for (Case const& c : cases) {
-        serve("127.0.27.38", {"--plain"});
+        // A unit that dates its files (MDTM): a later start can tell a cut of ours by when it was written.
+        serve("127.0.27.38");
         std::ofstream(_temp / "ftp/presets" / c.recordName, std::ios::binary) << c.onUnit;
         std::ofstream(_temp / "ftp/presets/Preset_1.preset") << "another slot";
         if (UnitUploadRecords::isTemporaryName(c.recordName)) {
@@ -869,12 +897,10 @@ TEST_F(UnitPeerTest, TheNextStartRemovesLeftoversOnWhatTheUnitSaysOfThoseVeryFil
         std::string const leftover = UnitUploadRecords::newTemporaryName();
         std::string const alreadyGone = UnitUploadRecords::newTemporaryName();
         std::ofstream(_temp / "ftp/presets" / leftover) << "a part";
-        std::ofstream(_temp / "ftp/presets/Preset_7.preset", std::ios::binary) << sent.substr(0, 120000);
         std::ofstream(_temp / "ftp/presets/Preset_8.preset", std::ios::binary) << unitpeer::noise(200000, 12);
         std::ofstream(_temp / "ftp/presets/Preset_1.preset") << "another slot";
         for (std::string const& name : {leftover, alreadyGone})
             UnitUploadRecords::begin(_peer->host(), _peer->port(), "presets/", name, -1).reset();
-        recordOwnNameUpload(_peer->host(), _peer->port(), "Preset_7.preset", sent);
         recordOwnNameUpload(_peer->host(), _peer->port(), "Preset_8.preset", sent);
 
         listPresets();
@@ -883,7 +909,7 @@ TEST_F(UnitPeerTest, TheNextStartRemovesLeftoversOnWhatTheUnitSaysOfThoseVeryFil
         std::vector<std::string> const first = fileCommands();
         EXPECT_EQ(std::count_if(first.begin(), first.end(),
                                 [](std::string const& command) { return command.rfind("DELE ", 0) == 0; }),
-                  2)
+                  1)
             << c.name << ": " << ::testing::PrintToString(first);
 
         // A later start finds nothing on record, and asks nothing.
@@ -976,7 +1002,9 @@ TEST_F(UnitPeerTest, TheNextStartKeepsALeftoverTheUnitWouldNotDeleteForAWhileAnd
 
 // A run killed outright mid-upload to a plain unit leaves the part sent under the target's own
 // name, and the record written once the unit took the STOR: the next start removes it.
-TEST_F(UnitPeerTest, AnUploadUnderItsOwnNameKilledMidwayIsRemovedAtTheNextStart) {
+// On a unit that cannot date a file by MDTM, the next start cannot tell the cut from another
+// program's upload since: it is said and kept, never deleted.
+TEST_F(UnitPeerTest, AnUploadUnderItsOwnNameKilledMidwayOnAUnitWithoutMdtmIsSaidAndKeptAtTheNextStart) {
     serve("127.0.27.39", {"--plain", "--read-limit", "262144"});
     std::ofstream(_temp / "ftp/presets/Preset_1.preset") << "another slot";
     std::string const host = _peer->host();
@@ -1002,10 +1030,15 @@ TEST_F(UnitPeerTest, AnUploadUnderItsOwnNameKilledMidwayIsRemovedAtTheNextStart)
     EXPECT_EQ(recordsLeft().size(), 1u);
 
     // The next start: a process that knows nothing of the unit yet.
+    UnitNotices::take();
     UnitAbilities::forgetAllForTests();
     listPresets();
-    EXPECT_EQ(onUnit(), std::vector<std::string>{"Preset_1.preset"});
-    EXPECT_TRUE(recordsLeft().empty());
+    EXPECT_EQ(onUnit(), (std::vector<std::string>{"Preset_1.preset", "Preset_9.preset"}));
+    EXPECT_EQ(recordsLeft().size(), 1u);
+    std::vector<UnitNotices::Notice> const told = UnitNotices::take();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text, UnitNotices::kUndecidedText);
+    EXPECT_NE(told[0].cause.find("presets/Preset_9.preset"), std::string::npos) << told[0].cause;
 }
 
 // The unit's reason is said whole, escaped: only a line past any real unit's (a hostile peer's) is

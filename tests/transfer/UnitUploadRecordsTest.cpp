@@ -28,6 +28,7 @@
 #include "transfer/CurlTransfer.h"
 #include "transfer/TransferLimits.h"
 #include "transfer/UnitAbilities.h"
+#include "transfer/UnitNotices.h"
 #include "transfer/UnitUpload.h"
 #include "transfer/UnitUploadRecords.h"
 
@@ -411,9 +412,12 @@ TEST_F(UnitUploadRecordsTest, SweepsRunningAtOnceTakeEachLeftoverOnce) {
     EXPECT_EQ(names.size(), made.size());
 }
 
-// Records are read as untrusted. Each hostile variant of a genuine record lies in the folder beside
-// one sound leftover, which alone comes back; nothing outside the folder is touched.
-TEST_F(UnitUploadRecordsTest, ADamagedOrHostileRecordIsNeverALeftover) {
+// Records are read as untrusted. Each hostile or damaged variant of a genuine record lies in the
+// folder beside one sound leftover. None comes back as it reads: a damaged one that still names a
+// sound folder and name of this unit comes back with no proof, which deletes nothing but a temporary
+// name, and every damaged one is said; nothing outside the folder is touched.
+TEST_F(UnitUploadRecordsTest, ADamagedOrHostileRecordIsNeverALeftoverAsItReads) {
+    UnitNotices::take();
     std::string const sound = UnitUploadRecords::newTemporaryName();
     ASSERT_NE(UnitUploadRecords::begin(kHost, kPort, "Presets/", sound, -1), nullptr);
     ASSERT_EQ(entries().size(), 1u);
@@ -486,10 +490,11 @@ TEST_F(UnitUploadRecordsTest, ADamagedOrHostileRecordIsNeverALeftover) {
         {"a count of starts that is no number", replaced("starts=0", "starts=x")},
         {"a count of bytes that is no number", replaced("held=0", "held=x")},
         {"the first form with a user's file",
-         replaced("rz4control unit upload 5", "rz4control unit upload 1")
+         replaced("rz4control unit upload 6", "rz4control unit upload 1")
              .replace(genuine.find("name="), std::string::npos, "name=Club Night\n")},
-        {"the first form with sizes", replaced("rz4control unit upload 5", "rz4control unit upload 1")},
-        {"the fourth form with its hex missing", replaced("rz4control unit upload 5", "rz4control unit upload 4")},
+        {"the first form with sizes", replaced("rz4control unit upload 6", "rz4control unit upload 1")},
+        {"the fourth form with its hex missing",
+         replaced("rz4control unit upload 6", "rz4control unit upload 4")},
         {"the fourth form with hex of another size",
          ownName("9", "source=\noffset=0\ndigest=\nbytes=00").replace(0, 24, "rz4control unit upload 4")},
     };
@@ -512,14 +517,25 @@ TEST_F(UnitUploadRecordsTest, ADamagedOrHostileRecordIsNeverALeftover) {
     write(dir.file("notes.txt"), replaced(sound, UnitUploadRecords::newTemporaryName()));
 
     std::vector<std::unique_ptr<Record>> taken = UnitUploadRecords::leftovers(kHost, kPort);
-    ASSERT_EQ(taken.size(), 1u);
-    EXPECT_EQ(taken[0]->name(), sound);
-    EXPECT_EQ(taken[0]->unitFolder(), "Presets/");
+    std::multiset<std::string> named;
+    for (auto const& record : taken) {
+        EXPECT_EQ(record->unitFolder(), "Presets/");
+        EXPECT_TRUE(record->name() == sound || record->name() == "Club Night") << record->name();
+        EXPECT_EQ(record->openSource(), -1) << record->name() << ": no proof";
+        named.insert(record->name());
+    }
+    EXPECT_GE(named.count(sound), 1u);
+    std::vector<UnitNotices::Notice> const told = UnitNotices::take();
+    EXPECT_EQ(told.size(), UnitNotices::kMostWaiting) << "every damaged one is said (up to the notices kept)";
+    for (auto const& notice : told) EXPECT_EQ(notice.text, UnitNotices::kUndecidedText) << notice.cause;
     EXPECT_NE(read(outside.file("record")), "") << "what a link names is never removed";
     EXPECT_TRUE(fs::is_symlink(dir.file(linkName)));
     EXPECT_TRUE(fs::exists(dir.file("notes.txt"))) << "a file that is no record is not ours to remove";
     taken.clear();
-    EXPECT_EQ(leftoverNames(), std::set<std::string>{sound}) << "the damaged ones stay out on every sweep";
+    // One that names nothing is removed once said; one that names a file stays until it is decided.
+    std::multiset<std::string> again;
+    for (auto const& record : UnitUploadRecords::leftovers(kHost, kPort)) again.insert(record->name());
+    EXPECT_EQ(again, named);
 }
 
 // A record names the folder and name it was given, and nothing else: one that could not be read
@@ -569,13 +585,37 @@ TEST_F(UnitUploadRecordsTest, ARecordOfTheLastVersionWithItsBytesAsHexStillLoads
     for (auto& [name, record] : taken) record->countStart();
     taken.clear();
     UnitUploadRecords::flush();
-    EXPECT_EQ(read(dir.file("upload-00000000000000b1")).substr(0, 25), "rz4control unit upload 5\n");
+    EXPECT_EQ(read(dir.file("upload-00000000000000b1")).substr(0, 25), "rz4control unit upload 6\n");
     EXPECT_EQ(fs::file_size(dir.file("upload-00000000000000b1")), 4096u + sent.size());
     for (auto& record : UnitUploadRecords::leftovers(kHost, kPort)) {
         EXPECT_EQ(record->starts(), 1) << record->name();
         EXPECT_EQ(record->cutSize(), 1200) << record->name();
         EXPECT_EQ(keptBytes(*record), record->name() == "Preset_5.preset" ? sent : "") << record->name();
     }
+}
+
+/// The bytes the calling thread has written to files so far, by the kernel's count.
+long long writtenByThisThread() {
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    long long value = -1;
+    while (io >> key >> value)
+        if (key == "wchar:") return value;
+    return -1;
+}
+
+// The bytes of a record are written by the records' worker: the upload's thread, which begins the
+// record as the unit takes the STOR, never writes them itself.
+TEST_F(UnitUploadRecordsTest, ARecordOfBytesIsWrittenOffTheCallingThread) {
+    std::string const sent = unitpeer::noise(4u << 20, 51);
+    long long const before = writtenByThisThread();
+    ASSERT_GE(before, 0) << "no count of this thread's writes";
+    auto record = UnitUploadRecords::begin(kHost, kPort, "presets/", "Preset_7.preset",
+                                           static_cast<long long>(sent.size()), bytesOf(sent));
+    ASSERT_NE(record, nullptr);
+    UnitUploadRecords::flush();
+    EXPECT_LT(writtenByThisThread() - before, 4096) << "the bytes sent went through the calling thread";
+    EXPECT_EQ(keptBytes(*record), sent) << "yet the record keeps them all";
 }
 
 // A run killed while its record of bytes is written leaves either no record or a whole one: never
@@ -625,9 +665,14 @@ TEST_F(UnitUploadRecordsTest, ARecordPastTheCapKeepsNoBytesAndTheFileItNamesIsSp
     rz4test::FtpPeer unit("127.0.28.61", dir.file("unit"), {});
     std::string const proven = unitpeer::noise(3000, 41);
     std::string const capped = unitpeer::noise(3000, 42);
-    ASSERT_NE(UnitUploadRecords::begin(unit.host(), unit.port(), "presets/", "Preset_1.preset", 3000, bytesOf(proven)),
-              nullptr);
-    UnitUploadRecords::flush();
+    {
+        auto record = UnitUploadRecords::begin(unit.host(), unit.port(), "presets/", "Preset_1.preset", 3000,
+                                               bytesOf(proven));
+        ASSERT_NE(record, nullptr);
+        // The unit's time while the upload ran, as the watch of the upload gives it.
+        record->timeKeeper()(static_cast<long long>(::time(nullptr)));
+        UnitUploadRecords::flush();
+    }
     // Another record takes all the room but a little (its file sparse: what counts is its size).
     std::string const filler = dir.file("upload-00000000000000f0");
     write(filler, "");
