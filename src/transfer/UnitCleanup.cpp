@@ -702,7 +702,7 @@ UnitCleanup::Removal UnitCleanup::removeJudged(std::string const& folder, std::s
     if (_judge.size(folder, name, deadline).holds != Holds::Yes) _judge.listings(folder, deadline);
     Removal removal = Removal::Kept;
     for (int deletes = 0; deletes < kMostDeletesOfAFileThere;) {
-        if (deletes > 0 && !pauseBeforeAgain(deadline)) break;
+        if (deletes > 0 && !pauseBeforeAgain(_judge, deadline)) break;
         UnitFileJudgement::FolderView const* kept = _judge.keptListings(folder);
         UnitFileJudgement::FolderView const before = kept ? *kept : UnitFileJudgement::FolderView{};
         std::vector<long> replies;
@@ -711,7 +711,7 @@ UnitCleanup::Removal UnitCleanup::removeJudged(std::string const& folder, std::s
         _judge.runCommands(folder, {"DELE " + name}, deadline, replies, failure, status);
         if (replies[0] == 0) {
             // A unit busy with another session of ours takes this one a little later.
-            if (_judge.turnedAway() && pauseBeforeAgain(deadline)) continue;
+            if (_judge.turnedAway() && pauseBeforeAgain(_judge, deadline)) continue;
             why = failure.empty() ? "the unit did not answer the delete" : failure;
             break;
         }
