@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -226,6 +227,9 @@ std::vector<std::string> storsIn(std::vector<std::string> const& commands) {
 /// One run of the executable: a store serving `image` as "image.tar" (misbehaving by `rules`), a
 /// unit with its FTP server (started with `ftpOptions`), and a script that goes to the utilities
 /// screen, takes `steps` and then ends as `ending` says.
+/// Stands in a run's steps for the unit's FTP port.
+constexpr char const* kFtpPortMark = "{ftp-port}";
+
 struct FirmwareRun {
     FirmwareRun(std::string name_, std::string host_, std::string image_, std::vector<std::string> rules_,
                 std::vector<std::string> ftpOptions_, std::string steps_)
@@ -280,7 +284,12 @@ struct FirmwareRun {
 
         const std::string script = (scratch / "script.txt").string();
         std::ofstream out(script);
-        out << kToUtilities << steps;
+        // A step may name the unit's FTP port, known only now.
+        std::string shownSteps = steps;
+        for (size_t at = shownSteps.find(kFtpPortMark); at != std::string::npos;
+             at = shownSteps.find(kFtpPortMark, at))
+            shownSteps.replace(at, std::strlen(kFtpPortMark), ftpPort);
+        out << kToUtilities << shownSteps;
         switch (ending) {
             case Ending::Quit:
                 out << "screenshot " << (scratch / "end.png").string() << "\nsay done\nquit\n";
@@ -922,7 +931,8 @@ TEST(HostileFirmware, AnUploadToAClosedPortIsNeverCalledARefusal) {
                     {},
                     {},
                     std::string("touch-id updateWithCheckButton\nwait-text ") +
-                        FirmwareUpdate::kUploadFailedText + "no connection\n"};
+                        FirmwareUpdate::kUploadFailedText +
+                        "the unit's file server 127.0.42.18:" + kFtpPortMark + " refused the connection\n"};
     run.unitPortClosed = true;
     run.prepare();
     ASSERT_NO_FATAL_FAILURE(run.run());
