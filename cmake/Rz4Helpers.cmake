@@ -51,22 +51,28 @@ endfunction()
 # long cases, like the end-to-end runs) each case is a CTest entry of its own, so that cases run side
 # by side. Either way every run leaves its cases' results in a GoogleTest report under test-results/
 # of the build, and the suite is listed in test-suites.txt of the build (its name, how it runs, its
-# labels, its executable and the filter of the cases this tree runs): scripts/count-tests counts the reports' cases and checks that each case
-# the executable lists left a result. Without SOURCES, every *.cpp beside the calling
-# CMakeLists.txt is used. Suites that name the same LOCK never run at the same time. TIMEOUT is
-# CTest's limit for one entry: 300 s for a case by default, 1500 s for a whole executable.
+# labels, its executable and the filter of the cases this tree runs): scripts/count-tests counts the
+# reports' cases and checks that each case the executable lists left a result. Without SOURCES,
+# every *.cpp beside the calling CMakeLists.txt is used. Suites that name the same LOCK never run at
+# the same time. TIMEOUT is CTest's limit for one entry: 300 s for a case by default, 1500 s for a
+# whole executable.
 #
 # STARTS_APP marks a suite whose cases run the whole executable. Each such start under the sanitizers
 # costs ten to twenty seconds of processor time, so the test trees of scripts/test share those cases
 # out (RZ4_TEST_SET): the cases SANITIZED names (GoogleTest filter patterns, "Suite.Case", "*" and
 # "?" as wildcards) run in the sanitized tree ("sanitized"), the suite's other cases against an
 # optimised build with assertions on ("app-runs"), which builds only these suites (target
-# rz4_app_run_suites) and the executable. A suite without SANITIZED runs only there. A tree of
-# the set "all" (the default, any build of a developer's) runs every case of every suite.
+# rz4_app_run_suites) and the executable, and runs them by their label "starts-app". A suite without
+# SANITIZED runs only there. A tree of the set "all" (the default, any build of a developer's) runs
+# every case of every suite.
 function(rz4_test)
     cmake_parse_arguments(T "EACH_CASE;STARTS_APP" "NAME;LOCK;TIMEOUT" "SOURCES;LIBS;LABELS;SANITIZED" ${ARGN})
     if(T_SANITIZED AND NOT T_STARTS_APP)
         message(FATAL_ERROR "rz4_test(${T_NAME}): SANITIZED shares out the cases of a suite marked STARTS_APP")
+    endif()
+    # The label selects these suites' entries from the script entries a tree also holds.
+    if(T_STARTS_APP)
+        list(APPEND T_LABELS starts-app)
     endif()
     # The cases of this suite this tree runs, as a GoogleTest filter ("" for all), or none at all.
     set(filter "")
