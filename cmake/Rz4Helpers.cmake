@@ -60,8 +60,8 @@ endfunction()
 # STARTS_APP marks a suite whose cases run the whole executable. Each such start under the sanitizers
 # costs ten to twenty seconds of processor time, so the test trees of scripts/test share those cases
 # out (RZ4_TEST_SET): the cases SANITIZED names (GoogleTest filter patterns, "Suite.Case", "*" and
-# "?" as wildcards) run in the sanitized tree ("sanitized"), the suite's other cases against an
-# optimised build with assertions on ("app-runs"), which builds only these suites (target
+# "?" as wildcards) run in the sanitized tree ("sanitized"), the suite's other cases in a Debug
+# build without the sanitizers ("app-runs"), which builds only these suites (target
 # rz4_app_run_suites) and the executable, and runs them by their label "starts-app". A suite without
 # SANITIZED runs only there. A tree of the set "all" (the default, any build of a developer's) runs
 # every case of every suite.

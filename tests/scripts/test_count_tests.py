@@ -128,13 +128,13 @@ class CountTestsTest(unittest.TestCase):
     def test_the_cases_of_a_suite_that_starts_the_executable_run_once_between_the_two_trees(self):
         code, counts, said = self.run_label("shared")
         self.assertEqual((code, counts), (0, (1, 0, 0)), said)
-        # The tree of optimised runs holds the other cases of those suites, and no other suite.
+        # The tree of unsanitized runs holds the other cases of those suites, and no other suite.
         code, counts, said = self.run_count(["-L", "^shared$"], tree=self.app_runs_tree)
         self.assertEqual((code, counts), (0, (2, 0, 0)), said)
         listed = subprocess.run(["ctest", "-N"], cwd=self.app_runs_tree, stdout=subprocess.PIPE, text=True,
                                 check=True).stdout
-        self.assertIn("Shared.Optimised", listed)
-        self.assertIn("Shared.AlsoOptimised", listed)
+        self.assertIn("Shared.Unsanitized", listed)
+        self.assertIn("Shared.AlsoUnsanitized", listed)
         self.assertNotIn("Shared.UnderTheSanitizers", listed)
         self.assertNotIn("fake_clean", listed)
 
