@@ -45,18 +45,51 @@ function(rz4_test_pch)
 endfunction()
 
 # rz4_test(NAME <name> [SOURCES <files>...] LIBS <targets>... [LABELS <labels>...] [LOCK <resource>]
-#          [TIMEOUT <seconds>] [EACH_CASE])
+#          [TIMEOUT <seconds>] [EACH_CASE] [STARTS_APP [SANITIZED <patterns>...]])
 # One GoogleTest executable per test folder. CTest runs it once, all its cases in one process:
 # starting a sanitized executable costs more than most of its cases take. With EACH_CASE (suites of
 # long cases, like the end-to-end runs) each case is a CTest entry of its own, so that cases run side
 # by side. Either way every run leaves its cases' results in a GoogleTest report under test-results/
 # of the build, and the suite is listed in test-suites.txt of the build (its name, how it runs, its
-# labels and its executable): scripts/count-tests counts the reports' cases and checks that each case
-# the executable lists left a result. Without SOURCES, every *.cpp beside the calling
-# CMakeLists.txt is used. Suites that name the same LOCK never run at the same time. TIMEOUT is
-# CTest's limit for one entry: 300 s for a case by default, 1500 s for a whole executable.
+# labels, its executable and the filter of the cases this tree runs): scripts/count-tests counts the
+# reports' cases and checks that each case the executable lists left a result. Without SOURCES,
+# every *.cpp beside the calling CMakeLists.txt is used. Suites that name the same LOCK never run at
+# the same time. TIMEOUT is CTest's limit for one entry: 300 s for a case by default, 1500 s for a
+# whole executable.
+#
+# STARTS_APP marks a suite whose cases run the whole executable. Each such start under the sanitizers
+# costs ten to twenty seconds of processor time, so the test trees of scripts/test share those cases
+# out (RZ4_TEST_SET): the cases SANITIZED names (GoogleTest filter patterns, "Suite.Case", "*" and
+# "?" as wildcards) run in the sanitized tree ("sanitized"), the suite's other cases in a Debug
+# build without the sanitizers ("app-runs"), which builds only these suites (target
+# rz4_app_run_suites) and the executable, and runs them by their label "starts-app". A suite without
+# SANITIZED runs only there. A tree of the set "all" (the default, any build of a developer's) runs
+# every case of every suite.
 function(rz4_test)
-    cmake_parse_arguments(T "EACH_CASE" "NAME;LOCK;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "EACH_CASE;STARTS_APP" "NAME;LOCK;TIMEOUT" "SOURCES;LIBS;LABELS;SANITIZED" ${ARGN})
+    if(T_SANITIZED AND NOT T_STARTS_APP)
+        message(FATAL_ERROR "rz4_test(${T_NAME}): SANITIZED shares out the cases of a suite marked STARTS_APP")
+    endif()
+    # The label selects these suites' entries from the script entries a tree also holds.
+    if(T_STARTS_APP)
+        list(APPEND T_LABELS starts-app)
+    endif()
+    # The cases of this suite this tree runs, as a GoogleTest filter ("" for all), or none at all.
+    set(filter "")
+    set(runs_here TRUE)
+    list(JOIN T_SANITIZED ":" sanitized)
+    if(RZ4_TEST_SET STREQUAL "sanitized" AND T_STARTS_APP)
+        set(filter "${sanitized}")
+        if(NOT T_SANITIZED)
+            set(runs_here FALSE)
+        endif()
+    elseif(RZ4_TEST_SET STREQUAL "app-runs")
+        if(NOT T_STARTS_APP)
+            set(runs_here FALSE)
+        elseif(T_SANITIZED)
+            set(filter "-${sanitized}")
+        endif()
+    endif()
     if(NOT T_TIMEOUT)
         if(T_EACH_CASE)
             set(T_TIMEOUT 300)
@@ -67,7 +100,12 @@ function(rz4_test)
     if(NOT T_SOURCES)
         file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     endif()
-    add_executable(${T_NAME} ${T_SOURCES})
+    if(NOT runs_here)
+        # Still declared, for what the folder adds to it, but neither built nor run in this tree.
+        add_executable(${T_NAME} EXCLUDE_FROM_ALL ${T_SOURCES})
+    else()
+        add_executable(${T_NAME} ${T_SOURCES})
+    endif()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
     target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
     rz4_test_definitions(${T_NAME})
@@ -85,6 +123,12 @@ function(rz4_test)
     if(T_LOCK)
         list(APPEND props RESOURCE_LOCK ${T_LOCK})
     endif()
+    if(NOT runs_here)
+        return()
+    endif()
+    if(RZ4_TEST_SET STREQUAL "app-runs")
+        add_dependencies(rz4_app_run_suites ${T_NAME})
+    endif()
     set(results ${CMAKE_BINARY_DIR}/test-results)
     # Long entries start first, so that none is left running alone at the end: on a fresh tree CTest
     # has no times of its own to order by. A whole suite is one entry for all its cases, and the
@@ -92,10 +136,18 @@ function(rz4_test)
     # ones take seconds. So whole suites start before the cases of the suites run a case an entry.
     if(T_EACH_CASE)
         list(APPEND props COST 100)
-        gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST XML_OUTPUT_DIR ${results} PROPERTIES ${props})
+        set(only)
+        if(filter)
+            set(only TEST_FILTER "${filter}")
+        endif()
+        gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST XML_OUTPUT_DIR ${results} ${only} PROPERTIES ${props})
     else()
         list(APPEND props COST 200)
-        add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_output=xml:${results}/${T_NAME}.xml)
+        set(only)
+        if(filter)
+            set(only "--gtest_filter=${filter}")
+        endif()
+        add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${only} --gtest_output=xml:${results}/${T_NAME}.xml)
         set_tests_properties(${T_NAME} PROPERTIES ${props})
     endif()
     if("tsan" IN_LIST T_LABELS)
@@ -107,7 +159,8 @@ function(rz4_test)
         set(mode whole)
     endif()
     string(REPLACE ";" "," labels "${T_LABELS}")
-    set_property(GLOBAL APPEND PROPERTY RZ4_TEST_SUITES "${T_NAME}\t${mode}\t${labels}\t$<TARGET_FILE:${T_NAME}>")
+    set_property(GLOBAL APPEND PROPERTY RZ4_TEST_SUITES
+                 "${T_NAME}\t${mode}\t${labels}\t$<TARGET_FILE:${T_NAME}>\t${filter}")
 endfunction()
 
 # Writes test-suites.txt of the build, one line a suite rz4_test declared; called once the whole

@@ -26,35 +26,45 @@ SUMMARY = re.compile(r"^count-tests: .*: (\d+) passed, (\d+) failed, (\d+) skipp
 class CountTestsTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.tree = tempfile.mkdtemp(prefix="count-tests")
-        configure = ["cmake", "-S", FIXTURE, "-B", cls.tree, f"-DRZ4_ROOT={ROOT}"]
+        # The tree runs the sanitized share of the suites that start the executable, as the
+        # sanitized tree of scripts/test does; the other share gets a tree of its own.
+        cls.tree = cls.fixture_tree("sanitized")
+        cls.app_runs_tree = cls.fixture_tree("app-runs")
+
+    @classmethod
+    def fixture_tree(cls, test_set):
+        tree = tempfile.mkdtemp(prefix="count-tests")
+        configure = ["cmake", "-S", FIXTURE, "-B", tree, f"-DRZ4_ROOT={ROOT}", f"-DRZ4_TEST_SET={test_set}"]
         if COMPILER:
             configure.append(f"-DCMAKE_CXX_COMPILER={COMPILER}")
         if GENERATOR:
             configure += ["-G", GENERATOR]
         # The fixture's suites are built plainly, whatever flags the project's tree is built with.
         environment = {k: v for k, v in os.environ.items() if k not in ("CXXFLAGS", "LDFLAGS")}
-        for command in (configure, ["cmake", "--build", cls.tree, "-j", "2"]):
+        for command in (configure, ["cmake", "--build", tree, "-j", "2"]):
             built = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                    env=environment)
             if built.returncode != 0:
-                shutil.rmtree(cls.tree, ignore_errors=True)
+                shutil.rmtree(tree, ignore_errors=True)
                 raise AssertionError(f"{' '.join(command)} failed:\n{built.stdout}")
         # CTest learns the each-case suites' cases once, as a first run in a fresh tree does.
-        subprocess.run(["ctest", "-N"], cwd=cls.tree, stdout=subprocess.DEVNULL, check=True)
+        subprocess.run(["ctest", "-N"], cwd=tree, stdout=subprocess.DEVNULL, check=True)
+        return tree
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.tree, ignore_errors=True)
+        shutil.rmtree(cls.app_runs_tree, ignore_errors=True)
 
     def run_label(self, label, **environment):
         """(exit status, (passed, failed, skipped), what it said on standard error) of the run of
         the suites labelled `label`."""
         return self.run_count(["-L", f"^{label}$"], **environment)
 
-    def run_count(self, arguments, **environment):
-        """The same for a run with these CTest arguments."""
-        result = subprocess.run([sys.executable, COUNT, self.tree, "-j", "2", *arguments],
+    def run_count(self, arguments, tree=None, **environment):
+        """The same for a run with these CTest arguments (in the fixture's sanitized tree unless
+        another is given)."""
+        result = subprocess.run([sys.executable, COUNT, tree or self.tree, "-j", "2", *arguments],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300,
                                 env={**os.environ, **environment})
         last = result.stdout.strip().splitlines()[-1]
@@ -114,6 +124,26 @@ class CountTestsTest(unittest.TestCase):
             self.assertEqual((code, counts), (0, (5, 0, 0)), said)
             code, counts, said = self.run_count(["-L", "^badexit$", "--repeat", "until-pass:2"])
             self.assertEqual((code, counts), (1, (1, 1, 0)), said)
+
+    def test_the_cases_of_a_suite_that_starts_the_executable_run_once_between_the_two_trees(self):
+        code, counts, said = self.run_label("shared")
+        self.assertEqual((code, counts), (0, (1, 0, 0)), said)
+        # The tree of unsanitized runs holds the other cases of those suites, and no other suite.
+        code, counts, said = self.run_count(["-L", "^shared$"], tree=self.app_runs_tree)
+        self.assertEqual((code, counts), (0, (2, 0, 0)), said)
+        listed = subprocess.run(["ctest", "-N"], cwd=self.app_runs_tree, stdout=subprocess.PIPE, text=True,
+                                check=True).stdout
+        self.assertIn("Shared.Unsanitized", listed)
+        self.assertIn("Shared.AlsoUnsanitized", listed)
+        self.assertNotIn("Shared.UnderTheSanitizers", listed)
+        self.assertNotIn("fake_clean", listed)
+
+    def test_a_pattern_that_names_no_case_of_its_suite_is_red_and_named(self):
+        # Its case would silently run in the other tree, or nowhere: in either tree it fails.
+        for tree in (self.tree, self.app_runs_tree):
+            code, counts, said = self.run_count(["-L", "^misnamed$"], tree=tree)
+            self.assertEqual((code, counts[1]), (1, 1), said)
+            self.assertIn("suite fake_misnamed holds no case its pattern Shared.NoSuchCase names", said)
 
 
 if __name__ == "__main__":
