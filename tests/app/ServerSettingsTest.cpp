@@ -6,7 +6,8 @@
 // application, against a server that still takes the cut STOR while it turns the next session away,
 // answers a delete "550 File busy.", or writes to a temporary of its own renamed when the STOR ends
 // (or a copy killed outright against a plain unit), leaves nothing of itself on the unit once the
-// next start has made one transfer there, and never reboots the unit.
+// next start has made one transfer there (but a part under the target's own name on a unit that
+// cannot date its files, which that start says the unit may keep), and never reboots the unit.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -191,6 +193,7 @@ struct CutCase {
     int signal;                          ///< sent to the application mid-upload
     std::vector<std::string> options;    ///< the server during the cut upload (slow, so it is cut)
     std::vector<std::string> nextStart;  ///< the same server as the next start finds it
+    bool unitDates;                      ///< the unit gives a file's time (MDTM); a plain unit does not
 };
 
 void PrintTo(CutCase const& c, std::ostream* out) {
@@ -204,42 +207,66 @@ const CutCase kCutCases[] = {
      Upload::Firmware,
      SIGTERM,
      {"--plain", "--one-session", "--slow-end", "3", "--read-limit", "50000"},
-     {"--plain", "--one-session"}},
+     {"--plain", "--one-session"},
+     false},
     {"OneSessionPlainPreset",
      Upload::Preset,
      SIGTERM,
      {"--plain", "--one-session", "--slow-end", "3", "--read-limit", "1000"},
-     {"--plain", "--one-session"}},
+     {"--plain", "--one-session"},
+     false},
     {"OneSessionFirmware",
      Upload::Firmware,
      SIGTERM,
      {"--one-session", "--slow-end", "3", "--read-limit", "50000"},
-     {"--one-session"}},
-    {"DeleBusyFirmware", Upload::Firmware, SIGTERM, {"--dele-busy", "1", "--read-limit", "50000"}, {}},
+     {"--one-session"},
+     true},
+    {"DeleBusyFirmware", Upload::Firmware, SIGTERM, {"--dele-busy", "1", "--read-limit", "50000"}, {}, true},
     {"DeleBusyPlainPreset",
      Upload::Preset,
      SIGTERM,
      {"--plain", "--dele-busy", "1", "--read-limit", "1000"},
-     {"--plain"}},
+     {"--plain"},
+     false},
     {"OwnTemporaryPlainFirmware",
      Upload::Firmware,
      SIGTERM,
      {"--plain", "--own-temporary", "--slow-end", "3", "--read-limit", "50000"},
-     {"--plain", "--own-temporary"}},
+     {"--plain", "--own-temporary"},
+     false},
     {"OwnTemporaryFirmware",
      Upload::Firmware,
      SIGTERM,
      {"--own-temporary", "--slow-end", "3", "--read-limit", "50000"},
-     {"--own-temporary"}},
-    {"KilledPlainFirmware", Upload::Firmware, SIGKILL, {"--plain", "--read-limit", "50000"}, {"--plain"}},
+     {"--own-temporary"},
+     true},
+    {"KilledPlainFirmware",
+     Upload::Firmware,
+     SIGKILL,
+     {"--plain", "--read-limit", "50000"},
+     {"--plain"},
+     false},
 };
 
 class CutUpload : public ::testing::TestWithParam<CutCase> {};
 
+/// Whether a line of the application's output says that the unit may keep a cut upload in `file`
+/// (the cause of the "Unit may keep cut uploads" notice).
+bool saysItMayKeep(std::string const& output, std::string const& file) {
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("it may keep a cut upload") != std::string::npos &&
+            line.find(file) != std::string::npos)
+            return true;
+    return false;
+}
+
 // Ended mid-upload, the application leaves on the unit neither part of what it sent nor anything
 // under a hidden name, at the latest once the next start (same home, the same server) has sent a
 // preset into another slot; a slot holds what it held, the whole preset or (a plain unit's, which
-// the STOR itself overwrote) no file; the unit is never rebooted.
+// the STOR itself overwrote) no file; the unit is never rebooted. A part under the target's own
+// name that the next start finds on a unit that cannot date its files may be another program's
+// upload since: it stays only where that start said that the unit may keep it, naming it.
 TEST_P(CutUpload, NothingOfItStaysOnTheUnitAfterTheNextStart) {
     ASSERT_TRUE(testsupport::enterOwnNetwork());
     const CutCase c = GetParam();
@@ -301,32 +328,42 @@ TEST_P(CutUpload, NothingOfItStaysOnTheUnitAfterTheNextStart) {
     const std::filesystem::path again = run.scratch / "again.txt";
     std::ofstream(again) << unitupload::presetIntoSlot(6) << "screenshot "
                          << (run.scratch / "again.png").string() << "\nsay done\nquit\n";
+    std::string nextOutput;
     {
         Application app(unitupload::commandOf(host, *ftp, store, again));
         const bool done = app.waitForLine("script: done", kReachGuard);
         const int code = app.wait(kEndGuard);
-        ASSERT_TRUE(done) << app.output() << shown(ftp->commands());
-        EXPECT_EQ(code, 0) << app.output();
+        nextOutput = app.output();
+        ASSERT_TRUE(done) << nextOutput << shown(ftp->commands());
+        EXPECT_EQ(code, 0) << nextOutput;
     }
     unit->stop();
     const std::string commands = shown(cutCommands) + "then, at the next start:" + shown(ftp->commands());
+    // A part of what was sent that the next start said the unit may keep, where the unit cannot
+    // date it.
+    auto keptAndSaid = [&](std::string const& part, std::string const& sent, std::string const& file) {
+        return !c.unitDates && !part.empty() && sent.compare(0, part.size(), part) == 0 &&
+               saysItMayKeep(nextOutput, file);
+    };
 
     EXPECT_EQ(hiddenFilesIn(run.ftp()), std::vector<std::string>{})
         << "the cut left " << ::testing::PrintToString(leftByTheCut) << commands;
     EXPECT_EQ(contentOf(run.ftp() / "presets/Preset_6.preset"), preset) << commands;
     if (c.upload == Upload::Firmware) {
         const bool held = std::filesystem::exists(run.ftp() / "updRZ4Tar");
-        EXPECT_TRUE(!held || contentOf(run.ftp() / "updRZ4Tar") == image)
-            << "a part of the image stays: " << contentOf(run.ftp() / "updRZ4Tar").size() << " of "
-            << image.size() << " bytes" << commands;
+        const std::string part = contentOf(run.ftp() / "updRZ4Tar");
+        EXPECT_TRUE(!held || part == image || keptAndSaid(part, image, "updRZ4Tar"))
+            << "a part of the image stays: " << part.size() << " of " << image.size() << " bytes" << commands
+            << nextOutput;
     } else {
         // A plain unit's slot was overwritten by the STOR itself: once the cut file is removed, the
         // slot has none.
         const bool held = std::filesystem::exists(run.ftp() / "presets/Preset_5.preset");
         const std::string slot = contentOf(run.ftp() / "presets/Preset_5.preset");
-        EXPECT_TRUE(!held || slot == slotBefore || slot == preset)
+        EXPECT_TRUE(!held || slot == slotBefore || slot == preset ||
+                    keptAndSaid(slot, preset, "presets/Preset_5.preset"))
             << "slot 5 holds " << slot.size() << " bytes, neither its " << slotBefore.size()
-            << " before nor the preset's " << preset.size() << commands;
+            << " before nor the preset's " << preset.size() << commands << nextOutput;
     }
     EXPECT_EQ(unitupload::reboots(*unit), 0u);
 }
