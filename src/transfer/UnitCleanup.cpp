@@ -134,14 +134,8 @@ UnitCleanup::Removal UnitCleanup::removeCut(std::string const& folder, std::stri
     int deletesOfAFileThere = 0;
     for (bool first = true;; first = false) {
         if (!first && !pauseBeforeAgain(_judge, deadline)) break;
-        // A listing that showed the name before the delete speaks for it after.
-        UnitFileJudgement::FolderView const* kept = _judge.keptListings(folder);
-        UnitFileJudgement::FolderView const before = kept ? *kept : UnitFileJudgement::FolderView{};
-        std::vector<long> replies;
-        std::string failure;
-        long status = 0;
-        _judge.runCommands(folder, {"DELE " + name}, deadline, replies, failure, status);
-        if (replies[0] == 0) {
+        DeleteAsked const asked = deleteAndAsk(folder, name, deadline);
+        if (asked.reply == 0) {
             // A unit that takes one session per client turns the new one away (421, or a 530 of
             // too many clients) while it still ends the STOR of the one dropped; such a unit takes
             // a session of ours only once the dropped one, its STOR with it, has ended. Anything
@@ -152,11 +146,9 @@ UnitCleanup::Removal UnitCleanup::removeCut(std::string const& folder, std::stri
             }
             break;
         }
-        reply = replies[0];
-        replyLine = _judge.lastRefusalLine();
-        _judge.forgetListings(folder);
-        UnitFileJudgement::Said const said =
-            afterDelete(folder, name, reply, replyLine, kept ? &before : nullptr, deadline);
+        reply = asked.reply;
+        replyLine = asked.line;
+        UnitFileJudgement::Said const& said = asked.said;
         // While the unit may still write the STOR, no answer proves it gone: a unit that writes to
         // a temporary of its own puts the file under the name only as the STOR ends, and one that
         // writes in place may still grow it. The record stays for the next start.
@@ -694,6 +686,23 @@ std::string UnitCleanup::leftSaid(Removal removal, std::string const& folder, st
     return {};
 }
 
+UnitCleanup::DeleteAsked UnitCleanup::deleteAndAsk(std::string const& folder, std::string const& name,
+                                                   Clock::time_point deadline) {
+    DeleteAsked asked;
+    // A listing that showed the name before the delete speaks for it after.
+    UnitFileJudgement::FolderView const* kept = _judge.keptListings(folder);
+    UnitFileJudgement::FolderView const before = kept ? *kept : UnitFileJudgement::FolderView{};
+    std::vector<long> replies;
+    long status = 0;
+    _judge.runCommands(folder, {"DELE " + name}, deadline, replies, asked.failure, status);
+    if (replies[0] == 0) return asked;
+    asked.reply = replies[0];
+    asked.line = _judge.lastRefusalLine();
+    _judge.forgetListings(folder);
+    asked.said = afterDelete(folder, name, asked.reply, asked.line, kept ? &before : nullptr, deadline);
+    return asked;
+}
+
 UnitCleanup::Removal UnitCleanup::removeJudged(std::string const& folder, std::string const& name,
                                                Clock::time_point deadline, std::string& why) {
     why.clear();
@@ -703,24 +712,17 @@ UnitCleanup::Removal UnitCleanup::removeJudged(std::string const& folder, std::s
     Removal removal = Removal::Kept;
     for (int deletes = 0; deletes < kMostDeletesOfAFileThere;) {
         if (deletes > 0 && !pauseBeforeAgain(_judge, deadline)) break;
-        UnitFileJudgement::FolderView const* kept = _judge.keptListings(folder);
-        UnitFileJudgement::FolderView const before = kept ? *kept : UnitFileJudgement::FolderView{};
-        std::vector<long> replies;
-        std::string failure;
-        long status = 0;
-        _judge.runCommands(folder, {"DELE " + name}, deadline, replies, failure, status);
-        if (replies[0] == 0) {
+        DeleteAsked const asked = deleteAndAsk(folder, name, deadline);
+        if (asked.reply == 0) {
             // A unit busy with another session of ours takes this one a little later.
             if (_judge.turnedAway() && pauseBeforeAgain(_judge, deadline)) continue;
-            why = failure.empty() ? "the unit did not answer the delete" : failure;
+            why = asked.failure.empty() ? "the unit did not answer the delete" : asked.failure;
             break;
         }
         ++deletes;
-        long const reply = replies[0];
-        std::string const line = _judge.lastRefusalLine();
-        _judge.forgetListings(folder);
-        UnitFileJudgement::Said const said =
-            afterDelete(folder, name, reply, line, kept ? &before : nullptr, deadline);
+        long const reply = asked.reply;
+        std::string const& line = asked.line;
+        UnitFileJudgement::Said const& said = asked.said;
         removal = deleteOutcome(reply, line, said);
         if (removal == Removal::RefusedForGood) {
             why = "the unit answered " + replyText(reply, line);

@@ -143,6 +143,14 @@ private:
     static bool sentOf(UnitUploadRecords::Record const& record, UnitFileJudgement::Sent& sent, int& descriptor);
     /// What the unit kept, as the screen says it, for a file judged `judged`.
     std::string keptText(std::string const& name, Judged const& judged) const;
+    /// One DELE of `name` on a session of its own, and what the unit then says of the file.
+    struct DeleteAsked {
+        long reply = 0;        ///< 0 when the delete went unanswered (failure says why)
+        std::string line;      ///< the reply's line
+        std::string failure;
+        UnitFileJudgement::Said said;
+    };
+    DeleteAsked deleteAndAsk(std::string const& folder, std::string const& name, Clock::time_point deadline);
     /// What the unit says of `name` after its delete answered `reply` (line `replyLine`); `before`
     /// (may be null) is the folder's view before the delete.
     UnitFileJudgement::Said afterDelete(std::string const& folder, std::string const& name, long reply,
